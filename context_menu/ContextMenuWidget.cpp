@@ -1,0 +1,15 @@
+#include "ContextMenuWidget.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+ContextMenuWidget::ContextMenuWidget(QWidget* parent) : QWidget(parent) { setupUI(); }
+
+void ContextMenuWidget::setupUI() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setAlignment(Qt::AlignTop);
+    auto* title = new QLabel(QStringLiteral("Context Menu Manager"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 600; color: #333; border: none;"));
+    layout->addWidget(title);
+}

@@ -1,0 +1,91 @@
+#include "Dialogs.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QQueue>
+
+namespace {
+
+struct State {
+    bool intercept = false;
+    QQueue<QString> directories;
+    QQueue<QPair<QString, bool>> texts;
+    QList<Dialogs::Shown> shown;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void record(Dialogs::Kind kind, const QString& title, const QString& text) {
+    state().shown.append({kind, title, text});
+}
+
+} // namespace
+
+namespace Dialogs {
+
+void information(QWidget* parent, const QString& title, const QString& text) {
+    if (state().intercept)
+        return record(Kind::Information, title, text);
+    QMessageBox::information(parent, title, text);
+}
+
+void warning(QWidget* parent, const QString& title, const QString& text) {
+    if (state().intercept)
+        return record(Kind::Warning, title, text);
+    QMessageBox::warning(parent, title, text);
+}
+
+void critical(QWidget* parent, const QString& title, const QString& text) {
+    if (state().intercept)
+        return record(Kind::Critical, title, text);
+    QMessageBox::critical(parent, title, text);
+}
+
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                             QFileDialog::Options options) {
+    if (state().intercept) {
+        record(Kind::Directory, caption, dir);
+        return state().directories.isEmpty() ? QString() : state().directories.dequeue();
+    }
+    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+}
+
+QString getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode mode,
+                const QString& text, bool* ok) {
+    if (state().intercept) {
+        record(Kind::Text, title, label);
+        if (state().texts.isEmpty()) {
+            if (ok)
+                *ok = false;
+            return QString();
+        }
+        const auto answer = state().texts.dequeue();
+        if (ok)
+            *ok = answer.second;
+        return answer.second ? answer.first : QString();
+    }
+    return QInputDialog::getText(parent, title, label, mode, text, ok);
+}
+
+void setIntercept(bool on) { state().intercept = on; }
+bool isIntercepting() { return state().intercept; }
+void setNextDirectory(const QString& dir) { state().directories.enqueue(dir); }
+void setNextText(const QString& text, bool ok) { state().texts.enqueue({text, ok}); }
+QList<Shown> shown() { return state().shown; }
+
+QList<Shown> takeShown() {
+    QList<Shown> out;
+    out.swap(state().shown);
+    return out;
+}
+
+void reset() {
+    state().directories.clear();
+    state().texts.clear();
+    state().shown.clear();
+}
+
+} // namespace Dialogs

@@ -1,0 +1,4 @@
+#include "AdminCheck.h"
+#include "admin_win.h"
+
+bool isProcessAdministrator() { return win32TokenIsAdministrator(); }

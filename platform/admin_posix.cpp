@@ -1,0 +1,5 @@
+#include "AdminCheck.h"
+
+#include <unistd.h>
+
+bool isProcessAdministrator() { return geteuid() == 0; }

@@ -1,0 +1,3 @@
+#include "ToolLocator.h"
+
+QString platformToolProgram(const QString& name) { return name; }

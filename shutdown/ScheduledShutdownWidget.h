@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QWidget>
+
+class ScheduledShutdownWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ScheduledShutdownWidget(QWidget* parent = nullptr);
+
+private:
+    void setupUI();
+};
