@@ -25,6 +25,7 @@ unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
     # Stops only the wineserver of our own prefix, then drops the prefix.
     wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
