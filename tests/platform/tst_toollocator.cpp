@@ -29,7 +29,7 @@ void TestToolLocator::answersAPathBesideTheExecutable() {
     QFETCH(bool, withApplication);
 
     int argc = 1;
-    char program[] = "tst_toollocator";
+    char program[] = "test_toollocator";
     char* argv[] = {program, nullptr};
     std::unique_ptr<QCoreApplication> app;
     if (withApplication)
@@ -40,7 +40,7 @@ void TestToolLocator::answersAPathBesideTheExecutable() {
     QVERIFY2(tool.isAbsolute(), qPrintable(tool.filePath()));
     QCOMPARE(tool.fileName(), name);
     // The folder is the one this very test executable was started from.
-    QVERIFY2(QFileInfo::exists(QDir(tool.path()).filePath(QStringLiteral("tst_toollocator"))),
+    QVERIFY2(QFileInfo::exists(QDir(tool.path()).filePath(QStringLiteral("test_toollocator"))),
              qPrintable(tool.path()));
 }
 
