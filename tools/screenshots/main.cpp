@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -60,6 +62,21 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         std::printf("%s\n", qPrintable(file));
+
+        // The same page at its full height, so long pages show everything once.
+        auto* stack = window.findChild<QStackedWidget*>(QStringLiteral("pageStack"));
+        auto* scroll = stack ? qobject_cast<QScrollArea*>(stack->currentWidget()) : nullptr;
+        const int fullHeight = scroll ? scroll->widget()->sizeHint().height() + 40 : 0;
+        if (fullHeight > window.height()) {
+            const QSize normal = window.size();
+            window.resize(normal.width(), fullHeight);
+            settle(200);
+            const QString full = QDir(outDir).filePath(QStringLiteral("page-%1-full.png").arg(i));
+            window.grab().save(full);
+            std::printf("%s\n", qPrintable(full));
+            window.resize(normal);
+            settle(200);
+        }
     }
     return 0;
 }
