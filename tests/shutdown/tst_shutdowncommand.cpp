@@ -232,8 +232,7 @@ void TestShutdownCommand::outcomes() {
 
 void TestShutdownCommand::endToEndWithStandIn() {
     const QString standIn = QStringLiteral(OLVEX_TOOLS_DIR "/shutdown");
-    if (!QFileInfo(standIn).isExecutable())
-        QSKIP("The shutdown stand-in is not built");
+    QVERIFY2(QFileInfo(standIn).isExecutable(), qPrintable(standIn));
 
     QTemporaryDir sandbox;
     QVERIFY(sandbox.isValid());
