@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  xvfb xauth fonts-noto-color-emoji
+  xvfb xauth fonts-noto-color-emoji fonts-liberation
   mingw-w64 wine
 )
 

@@ -35,6 +35,8 @@ QPushButton* makeStepButton(const QString& text, const char* objectName, const c
 
 SpinBoxWrapper::SpinBoxWrapper(QSpinBox* spinBox, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("wrapper"));
+    // A plain QWidget subclass paints no style-sheet frame unless asked to.
+    setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QLatin1String(kWrapperStyle));
     setFixedSize(100, 34);
 
