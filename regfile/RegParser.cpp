@@ -181,10 +181,20 @@ private:
         const bool remove = path.startsWith(u'-');
         if (remove)
             path = path.mid(1);
-        if (path.isEmpty() || path.startsWith(u'\\') || path.endsWith(u'\\') ||
-            path.contains(QLatin1String("\\\\")))
+        int separators = 0;
+        bool emptyPart = path.isEmpty();
+        char16_t previous = u'\\';
+        for (const QChar qc : path) {
+            const char16_t c = qc.unicode();
+            if (c == u'\\') {
+                emptyPart |= previous == u'\\';
+                ++separators;
+            }
+            previous = c;
+        }
+        if (emptyPart || previous == u'\\')
             return fail(QStringLiteral("invalid key path \"%1\"").arg(path));
-        if (path.count(u'\\') >= kMaxKeyDepth)
+        if (separators >= kMaxKeyDepth)
             return fail(QStringLiteral("the key path is nested more than %1 levels deep").arg(kMaxKeyDepth));
         m_inKey = true;
         m_keyRemoved = remove;
@@ -302,12 +312,15 @@ private:
     // Comma-separated bytes; a backslash after a comma continues the list on the next line.
     bool hexBytes(const char16_t* q, const char16_t* e, QByteArray* out) {
         enum { Start, AfterByte, AfterComma } state = Start;
-        out->reserve(int((e - q) / 3 + 1));
+        // A line of n characters holds at most n/3 + 1 bytes; grown again for each continuation.
+        qsizetype count = 0;
+        out->resize((e - q) / 3 + 1);
         for (;;) {
             skipBlanks(q, e);
             if (q == e || *q == u';') {
                 if (state == AfterComma)
                     return fail(QStringLiteral("the hex data ends with a comma"));
+                out->resize(count);
                 return true;
             }
             if (state == AfterByte) {
@@ -327,6 +340,7 @@ private:
                     return fail(QStringLiteral("the hex data continues past the end of the file"));
                 q = next.utf16();
                 e = q + next.size();
+                out->resize(count + (e - q) / 3 + 1);
                 continue;
             }
             const int high = hexDigit(*q);
@@ -336,7 +350,7 @@ private:
             int value = high;
             if (q < e && hexDigit(*q) >= 0)
                 value = value * 16 + hexDigit(*q++);
-            out->append(char(value));
+            out->data()[count++] = char(value);
             state = AfterByte;
         }
     }

@@ -1,8 +1,9 @@
 #include "RegTree.h"
 
 #include <QChar>
+#include <QSysInfo>
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace regfile {
 
@@ -31,29 +32,74 @@ struct FoldHash {
     }
 };
 
-struct FoldEqual {
-    bool operator()(QStringView a, QStringView b) const noexcept {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    }
-};
-
 constexpr size_t kIndexThreshold = 8;
 
+// Simple case folding maps each code point to one code point of the same UTF-16 length, so names
+// of different lengths never match.
 bool sameName(QStringView a, QStringView b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    return std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0 ||
+           a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-// Name -> position; the views point into the names held by the key, which never change.
+// Name -> position, open addressing without an allocation per entry; a key with tens of thousands
+// of subkeys is common (the classes root itself).
 class NameIndex {
 public:
-    std::unordered_map<QStringView, int, FoldHash, FoldEqual> map;
+    template <typename NameAt> int find(QStringView name, quint32 hash, NameAt nameAt) const {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.position < 0)
+                return -1;
+            if (slot.hash == hash && sameName(nameAt(slot.position), name))
+                return slot.position;
+        }
+    }
+
+    template <typename NameAt> void insert(quint32 hash, int position, NameAt nameAt) {
+        if (size_t(m_count + 1) * 2 > m_slots.size())
+            rebuild(std::max<size_t>(16, m_slots.size() * 2), m_count, nameAt);
+        place(hash, position);
+        ++m_count;
+    }
+
+    template <typename NameAt> void rebuild(size_t slotCount, int count, NameAt nameAt) {
+        m_slots.assign(slotCount, Slot{});
+        for (int i = 0; i < count; ++i)
+            place(quint32(FoldHash()(nameAt(i))), i);
+        m_count = count;
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        int position = -1;
+    };
+    void place(quint32 hash, int position) {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        while (m_slots[i].position >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{hash, position};
+    }
+
+    std::vector<Slot> m_slots;
+    int m_count = 0;
 };
 
 QByteArray stringData(QStringView text) {
     QByteArray data(int((text.size() + 1) * 2), Qt::Uninitialized);
     char* out = data.data();
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
+        out[2 * text.size()] = 0;
+        out[2 * text.size() + 1] = 0;
+        return data;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.utf16()[i];
         out[2 * i] = char(c & 0xff);
@@ -107,57 +153,60 @@ QString Key::path() const {
     return m_parent->path() + QLatin1Char('\\') + m_name;
 }
 
-int Key::subkeyPosition(QStringView name) const {
-    if (m_subkeys.size() <= kIndexThreshold) {
-        for (size_t i = 0; i < m_subkeys.size(); ++i)
-            if (sameName(m_subkeys[i]->m_name, name))
+template <typename NameAt>
+static int positionOf(QStringView name, size_t count, NameAt nameAt, std::unique_ptr<NameIndex>& index,
+                      quint32* hash) {
+    if (count <= kIndexThreshold) {
+        for (size_t i = 0; i < count; ++i)
+            if (sameName(nameAt(int(i)), name))
                 return int(i);
         return -1;
     }
-    if (!m_subkeyIndex) {
-        m_subkeyIndex = std::make_unique<NameIndex>();
-        m_subkeyIndex->map.reserve(m_subkeys.size() * 2);
-        for (size_t i = 0; i < m_subkeys.size(); ++i)
-            m_subkeyIndex->map.emplace(QStringView(m_subkeys[i]->m_name), int(i));
+    if (!index) {
+        index = std::make_unique<NameIndex>();
+        size_t slotCount = 16;
+        while (slotCount < count * 2 + 2)
+            slotCount *= 2;
+        index->rebuild(slotCount, int(count), nameAt);
     }
-    const auto it = m_subkeyIndex->map.find(name);
-    return it == m_subkeyIndex->map.end() ? -1 : it->second;
+    *hash = quint32(FoldHash()(name));
+    return index->find(name, *hash, nameAt);
 }
 
-int Key::valuePosition(QStringView name) const {
-    if (m_values.size() <= kIndexThreshold) {
-        for (size_t i = 0; i < m_values.size(); ++i)
-            if (sameName(m_values[i].name, name))
-                return int(i);
-        return -1;
-    }
-    if (!m_valueIndex) {
-        m_valueIndex = std::make_unique<NameIndex>();
-        m_valueIndex->map.reserve(m_values.size() * 2);
-        for (size_t i = 0; i < m_values.size(); ++i)
-            m_valueIndex->map.emplace(QStringView(m_values[i].name), int(i));
-    }
-    const auto it = m_valueIndex->map.find(name);
-    return it == m_valueIndex->map.end() ? -1 : it->second;
+int Key::subkeyPosition(QStringView name, quint32* hash) const {
+    return positionOf(
+        name, m_subkeys.size(), [this](int i) { return QStringView(m_subkeys[size_t(i)]->m_name); },
+        m_subkeyIndex, hash);
+}
+
+int Key::valuePosition(QStringView name, quint32* hash) const {
+    return positionOf(
+        name, m_values.size(), [this](int i) { return QStringView(m_values[size_t(i)].name); }, m_valueIndex,
+        hash);
 }
 
 Key* Key::subkey(QStringView name) const {
-    const int pos = subkeyPosition(name);
+    quint32 hash = 0;
+    const int pos = subkeyPosition(name, &hash);
     return pos < 0 ? nullptr : m_subkeys[size_t(pos)].get();
 }
 
 Key* Key::ensureSubkey(QStringView name) {
-    if (Key* existing = subkey(name))
-        return existing;
+    quint32 hash = 0;
+    const int pos = subkeyPosition(name, &hash);
+    if (pos >= 0)
+        return m_subkeys[size_t(pos)].get();
     m_subkeys.push_back(std::make_unique<Key>(name.toString(), this));
     Key* created = m_subkeys.back().get();
     if (m_subkeyIndex)
-        m_subkeyIndex->map.emplace(QStringView(created->m_name), int(m_subkeys.size() - 1));
+        m_subkeyIndex->insert(hash, int(m_subkeys.size() - 1),
+                              [this](int i) { return QStringView(m_subkeys[size_t(i)]->m_name); });
     return created;
 }
 
 bool Key::removeSubkey(QStringView name) {
-    const int pos = subkeyPosition(name);
+    quint32 hash = 0;
+    const int pos = subkeyPosition(name, &hash);
     if (pos < 0)
         return false;
     m_subkeys.erase(m_subkeys.begin() + pos);
@@ -166,12 +215,14 @@ bool Key::removeSubkey(QStringView name) {
 }
 
 const Value* Key::value(QStringView name) const {
-    const int pos = valuePosition(name);
+    quint32 hash = 0;
+    const int pos = valuePosition(name, &hash);
     return pos < 0 ? nullptr : &m_values[size_t(pos)];
 }
 
 void Key::setValue(QStringView name, quint32 type, QByteArray data) {
-    const int pos = valuePosition(name);
+    quint32 hash = 0;
+    const int pos = valuePosition(name, &hash);
     if (pos >= 0) {
         Value& v = m_values[size_t(pos)];
         v.type = type;
@@ -180,11 +231,13 @@ void Key::setValue(QStringView name, quint32 type, QByteArray data) {
     }
     m_values.push_back(Value{name.toString(), type, std::move(data)});
     if (m_valueIndex)
-        m_valueIndex->map.emplace(QStringView(m_values.back().name), int(m_values.size() - 1));
+        m_valueIndex->insert(hash, int(m_values.size() - 1),
+                             [this](int i) { return QStringView(m_values[size_t(i)].name); });
 }
 
 bool Key::removeValue(QStringView name) {
-    const int pos = valuePosition(name);
+    quint32 hash = 0;
+    const int pos = valuePosition(name, &hash);
     if (pos < 0)
         return false;
     m_values.erase(m_values.begin() + pos);

@@ -82,8 +82,9 @@ public:
     void copyContentTo(Key& target) const;
 
 private:
-    int subkeyPosition(QStringView name) const;
-    int valuePosition(QStringView name) const;
+    // hash is set when the lookup went through the index, for a following insert.
+    int subkeyPosition(QStringView name, quint32* hash) const;
+    int valuePosition(QStringView name, quint32* hash) const;
 
     QString m_name;
     Key* m_parent;

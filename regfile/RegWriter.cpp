@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QSysInfo>
+#include <algorithm>
 
 namespace regfile {
 
@@ -57,7 +58,10 @@ public:
         m_buffer.append(u'=');
         const QByteArray& d = v.data;
         if (v.type == TypeString && isPlainString(d)) {
-            quoted(QStringView(stringFromData(d)));
+            if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+                quoted(QStringView(reinterpret_cast<const char16_t*>(d.constData()), d.size() / 2 - 1));
+            else
+                quoted(stringFromData(d));
             return;
         }
         if (v.type == TypeDword && d.size() == 4) {
@@ -76,19 +80,29 @@ public:
             ascii("):");
         }
         qsizetype column = m_buffer.size() - lineStart;
+        // Each byte takes at most eight characters (two digits, a comma and a line break with its
+        // indent): make room once, then fill in place.
+        const qsizetype start = m_buffer.size();
+        grow(d.size() * 8);
+        m_buffer.resize(start + d.size() * 8);
+        char16_t* out = reinterpret_cast<char16_t*>(m_buffer.data()) + start;
+        char16_t* const first = out;
         for (qsizetype i = 0; i < d.size(); ++i) {
             const uchar b = uchar(d[i]);
-            m_buffer.append(QChar(kHexDigits[b >> 4]));
-            m_buffer.append(QChar(kHexDigits[b & 0xf]));
+            *out++ = kHexDigits[b >> 4];
+            *out++ = kHexDigits[b & 0xf];
             if (i + 1 == d.size())
                 break;
-            m_buffer.append(u',');
+            *out++ = u',';
             column += 3;
             if (column >= kWrapColumn) {
-                ascii("\\\r\n  ");
+                for (const char16_t c : u"\\\r\n  ")
+                    if (c)
+                        *out++ = c;
                 column = 2;
             }
         }
+        m_buffer.resize(start + (out - first));
     }
 
     bool flush() {
@@ -113,15 +127,26 @@ public:
     QString& buffer() { return m_buffer; }
 
 private:
+    void grow(qsizetype extra) {
+        const qsizetype needed = m_buffer.size() + extra;
+        if (m_buffer.capacity() < needed)
+            m_buffer.reserve(std::max(needed, m_buffer.capacity() * 2));
+    }
+
     void ascii(const char* text) { m_buffer.append(QLatin1String(text)); }
 
     void quoted(QStringView text) {
         m_buffer.append(u'"');
-        for (const QChar c : text) {
-            if (c == u'\\' || c == u'"')
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.utf16()[i];
+            if (c == u'\\' || c == u'"') {
+                m_buffer.append(text.mid(run, i - run));
                 m_buffer.append(u'\\');
-            m_buffer.append(c);
+                run = i; // the character itself starts the next run
+            }
         }
+        m_buffer.append(text.mid(run));
         m_buffer.append(u'"');
     }
 
