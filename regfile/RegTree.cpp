@@ -304,13 +304,13 @@ bool splitKeyPath(QStringView path, QStringList* components) {
     return true;
 }
 
-KeyTree::KeyTree() : m_top(QString(), nullptr) {}
+KeyTree::KeyTree() : m_top(std::make_unique<Key>(QString(), nullptr)) {}
 
 Key* KeyTree::find(QStringView path) const {
     QStringList parts;
     if (!splitKeyPath(path, &parts))
         return nullptr;
-    const Key* key = &m_top;
+    const Key* key = m_top.get();
     for (const QString& part : parts) {
         key = key->subkey(part);
         if (!key)
@@ -323,7 +323,7 @@ Key* KeyTree::createPath(QStringView path) {
     QStringList parts;
     if (!splitKeyPath(path, &parts))
         return nullptr;
-    Key* key = &m_top;
+    Key* key = m_top.get();
     for (const QString& part : parts)
         key = key->ensureSubkey(part);
     return key;

@@ -108,19 +108,19 @@ public:
     KeyTree();
 
     // The invisible node whose subkeys are the root keys.
-    Key& top() { return m_top; }
-    const Key& top() const { return m_top; }
+    Key& top() { return *m_top; }
+    const Key& top() const { return *m_top; }
 
-    void clear() { m_top.clear(); }
+    void clear() { m_top->clear(); }
     Key* find(QStringView path) const;
     Key* createPath(QStringView path);
     bool deleteSubtree(QStringView path);
 
-    bool operator==(const KeyTree& other) const { return m_top.sameContent(other.m_top); }
+    bool operator==(const KeyTree& other) const { return m_top->sameContent(*other.m_top); }
     bool operator!=(const KeyTree& other) const { return !(*this == other); }
 
 private:
-    Key m_top;
+    std::unique_ptr<Key> m_top; // on the heap, so keys keep their parent when the tree moves
 };
 
 } // namespace regfile
