@@ -39,6 +39,8 @@ constexpr size_t kIndexThreshold = 8;
 bool sameName(QStringView a, QStringView b) {
     if (a.size() != b.size())
         return false;
+    if (a.isEmpty())
+        return true;
     return std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0 ||
            a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -95,7 +97,8 @@ QByteArray stringData(QStringView text) {
     QByteArray data(int((text.size() + 1) * 2), Qt::Uninitialized);
     char* out = data.data();
     if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
+        if (!text.isEmpty())
+            std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
         out[2 * text.size()] = 0;
         out[2 * text.size() + 1] = 0;
         return data;
