@@ -1,5 +1,6 @@
 // Prints a table: parse throughput on a generated 50 MB hive next to `wc -l` on the same file, and
 // wall time and peak memory of one `reg` stand-in call (export, delete, import) on that hive.
+#include "HiveRegistryReader.h"
 #include "RegParser.h"
 #include "RegTree.h"
 
@@ -126,6 +127,21 @@ int main(int argc, char* argv[]) {
     }
     bytes.clear();
 
+    // The scanner's pattern: four key opens per top-level group, most of them on missing keys, each
+    // open checking whether the hive file changed.
+    HiveRegistryReader reader(hive);
+    reader.open(QStringLiteral("HKEY_CLASSES_ROOT")); // first load
+    qsizetype opens = 0;
+    const double scan = bestOf(3, [&] {
+        const QStringList groups = reader.open(QStringLiteral("HKEY_CLASSES_ROOT"))->childGroups();
+        for (const QString& group : groups) {
+            const QString base = QStringLiteral("HKEY_CLASSES_ROOT\\") + group;
+            for (const char* suffix : {"\\shell", "\\shellex\\ContextMenuHandlers", "\\Background\\shell",
+                                       "\\Background\\shellex\\ContextMenuHandlers"})
+                opens += reader.open(base + QLatin1String(suffix))->childGroups().size();
+        }
+    });
+
     const QByteArray env = "OLVEX_SANDBOX=" + QFile::encodeName(sandbox);
     const QString reg = QStringLiteral(OLVEX_REG_TOOL);
     const QString exported = work.filePath("export.reg");
@@ -152,6 +168,7 @@ int main(int argc, char* argv[]) {
                 tokenize / wc);
     std::printf("%-44s %10.3f %12.0f %13.1fx\n", "read + parse into key tree", load, megabytes / load,
                 load / wc);
+    std::printf("%-44s %10.3f %12s %14s\n", "reader: 4 opens per top-level group", scan, "-", "-");
     std::printf("\n%-44s %10s %14s %14s %5s\n", "stand-in call", "wall (s)", "peak RSS (MB)", "RSS / hive",
                 "exit");
     for (const Call& call : calls) {

@@ -343,10 +343,21 @@ void TestRegTool::roundTripsHives() {
 void TestRegTool::killedWriterLeavesOldOrNewHive() {
     Sandbox box;
     QVERIFY(box.isValid());
-    const QString generated = generateHive(box, {"--size-mb", "12", "--entries", "300"});
-    if (generated.isEmpty())
-        QSKIP("no Python to run the hive generator");
-    const QByteArray oldBytes = readAll(generated);
+    // About 12 MB, so that a call lasts long enough to be killed inside each of its phases.
+    regfile::KeyTree big;
+    for (int i = 0; i < 40000; ++i) {
+        regfile::Key* group = big.createPath(QStringLiteral("HKEY_CLASSES_ROOT\\.ext%1").arg(i));
+        group->setValue(u"", regfile::TypeString,
+                        regfile::stringData(QStringLiteral("Type.Document%1").arg(i)));
+        group->setValue(u"Content Type", regfile::TypeString,
+                        regfile::stringData(u"application/x-generated"));
+        group->ensureSubkey(u"OpenWithProgids")
+            ->setValue(QStringLiteral("Type.Document%1").arg(i), regfile::TypeBinary,
+                       QByteArray(40, char(i)));
+    }
+    big.createPath(u"HKEY_CLASSES_ROOT\\*\\shell\\GenVerb00000\\command")
+        ->setValue(u"", regfile::TypeString, regfile::stringData(u"gen.exe \"%1\""));
+    const QByteArray oldBytes = regfile::exportBytes(big);
     const QString key = "HKEY_CLASSES_ROOT\\*\\shell\\GenVerb00000";
     bool ok = false;
     const regfile::KeyTree oldTree = loadTree(oldBytes, &ok);
