@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 #include "ContextMenuWidget.h"
 #include "Dialogs.h"
+#include "RegScope.h"
 #include "RuleFileWriter.h"
 
 #include <QDebug>
@@ -181,7 +182,14 @@ QStringList ContextMenuWidget::findArchiveBaseNames(const QString& keyPath) cons
 }
 
 bool ContextMenuWidget::importArchive(const QString& regPath, const QString& keyPath) {
-    Q_UNUSED(keyPath);
+    // The storage folder is outside input and this process may be elevated: a file is imported
+    // only when it changes nothing but the key its info file names.
+    const regfile::ScopeCheck scope = regfile::checkFileScope(regPath, keyPath);
+    if (!scope.ok) {
+        qWarning() << "Refusing to import" << regPath << "- it is not an archive of" << keyPath << ":"
+                   << scope.error;
+        return false;
+    }
     return runRegCommand(QStringLiteral("import"), regPath, QString());
 }
 

@@ -1,4 +1,5 @@
 #include "ContextMenuWidget.h"
+#include "RegScope.h"
 
 #include <QDebug>
 #include <QFile>
@@ -22,6 +23,14 @@ bool ContextMenuWidget::archiveItemToDisabled(const QString& keyPath, const QStr
     }
     if (!QFile::exists(regPath)) {
         qCritical() << "Export reported success but file is missing:" << regPath;
+        return false;
+    }
+    // Only a file that passes the import check can ever bring the key back: never delete a key
+    // whose archive would be refused.
+    const regfile::ScopeCheck scope = regfile::checkFileScope(regPath, keyPath);
+    if (!scope.ok) {
+        qCritical() << "Export is not a restorable archive of" << keyPath << ":" << scope.error;
+        QFile::remove(regPath);
         return false;
     }
 

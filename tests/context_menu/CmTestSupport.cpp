@@ -41,7 +41,9 @@ private:
 
 } // namespace
 
-MapRegistry::MapRegistry() { addKey(QStringLiteral("HKEY_CLASSES_ROOT")); }
+MapRegistry::MapRegistry() {
+    addKey(QStringLiteral("HKEY_CLASSES_ROOT"));
+}
 
 void MapRegistry::addKey(const QString& path) {
     const QStringList parts = path.split(QLatin1Char('\\'));
@@ -74,12 +76,15 @@ void MapRegistry::removeTree(const QString& path) {
     if (cut > 0) {
         auto parent = keys.find(path.left(cut).toLower());
         if (parent != keys.end())
-            parent->children.removeIf(
-                [&](const QString& child) { return child.compare(path.mid(cut + 1), Qt::CaseInsensitive) == 0; });
+            parent->children.removeIf([&](const QString& child) {
+                return child.compare(path.mid(cut + 1), Qt::CaseInsensitive) == 0;
+            });
     }
 }
 
-bool MapRegistry::hasKey(const QString& path) const { return keys.contains(path.toLower()); }
+bool MapRegistry::hasKey(const QString& path) const {
+    return keys.contains(path.toLower());
+}
 
 std::unique_ptr<RegistryKeyView> MapRegistry::open(const QString& keyPath) {
     return std::make_unique<MapKeyView>(this, keyPath);
@@ -105,14 +110,18 @@ LogCapture::LogCapture() {
     g_previousHandler = qInstallMessageHandler(captureMessage);
 }
 
-LogCapture::~LogCapture() { qInstallMessageHandler(g_previousHandler); }
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(g_previousHandler);
+}
 
 QList<QPair<QtMsgType, QString>> LogCapture::lines() const {
     QMutexLocker lock(&g_logMutex);
     return g_logLines;
 }
 
-bool LogCapture::has(QtMsgType type, const QString& text) const { return count(type, text) > 0; }
+bool LogCapture::has(QtMsgType type, const QString& text) const {
+    return count(type, text) > 0;
+}
 
 int LogCapture::count(QtMsgType type, const QString& text) const {
     int n = 0;
@@ -142,9 +151,12 @@ void TestRoot::writeRules(const QByteArray& json) const {
     file.write(json);
 }
 
-void TestRoot::makeStorage() const { QDir().mkpath(storage()); }
+void TestRoot::makeStorage() const {
+    QDir().mkpath(storage());
+}
 
-void TestRoot::writePair(const QString& baseName, const QString& infoText, const QByteArray& regContent) const {
+void TestRoot::writePair(const QString& baseName, const QString& infoText,
+                         const QByteArray& regContent) const {
     makeStorage();
     QFile info(storage() + QLatin1Char('/') + baseName + QLatin1String(".txt"));
     if (!info.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -175,7 +187,9 @@ FakeReg::~FakeReg() {
     qunsetenv("OLVEX_FAKE_REG_DELEGATE");
 }
 
-QString FakeReg::program() const { return QStringLiteral(REG_FAKE_PATH); }
+QString FakeReg::program() const {
+    return QStringLiteral(REG_FAKE_PATH);
+}
 
 void FakeReg::plan(const QString& operation, int nth, const QString& action) {
     QFile file(m_dir.filePath(QStringLiteral("plan.txt")));
@@ -184,7 +198,9 @@ void FakeReg::plan(const QString& operation, int nth, const QString& action) {
     file.write(QStringLiteral("%1 %2 %3\n").arg(operation).arg(nth).arg(action).toUtf8());
 }
 
-void FakeReg::delegateTo(const QString& program) { qputenv("OLVEX_FAKE_REG_DELEGATE", QFile::encodeName(program)); }
+void FakeReg::delegateTo(const QString& program) {
+    qputenv("OLVEX_FAKE_REG_DELEGATE", QFile::encodeName(program));
+}
 
 QList<QStringList> FakeReg::calls() const {
     QList<QStringList> out;
@@ -216,14 +232,16 @@ std::unique_ptr<ContextMenuWidget> makePage(const std::shared_ptr<RegistryReader
     deps.registry = registry;
     const bool admin = options.admin;
     deps.isAdmin = [admin] { return admin; };
-    deps.regProgram =
-        options.regProgram.isEmpty() ? QDir(QStringLiteral(OLVEX_TOOLS_DIR)).filePath(QStringLiteral("reg"))
-                                     : options.regProgram;
+    deps.regProgram = options.regProgram.isEmpty()
+                          ? QDir(QStringLiteral(OLVEX_TOOLS_DIR)).filePath(QStringLiteral("reg"))
+                          : options.regProgram;
     return std::make_unique<ContextMenuWidget>(deps);
 }
 
 QByteArray exportText(const QString& keyPath) {
-    return QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"x\"\r\n\r\n").arg(keyPath).toUtf8();
+    return QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"x\"\r\n\r\n")
+        .arg(keyPath)
+        .toUtf8();
 }
 
 QStringList filesIn(const QString& folder) {

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 
 class QLabel;
@@ -43,26 +42,36 @@ public:
         w.m_removePattern = QRegularExpression(pattern);
     }
     static QString cleanName(const ContextMenuWidget& w, const QString& raw) { return w.cleanName(raw); }
-    static bool isSystemEntry(const ContextMenuWidget& w, const QString& name) { return w.isSystemEntry(name, {}); }
+    static bool isSystemEntry(const ContextMenuWidget& w, const QString& name) {
+        return w.isSystemEntry(name, {});
+    }
     static void scanActiveRegistry(ContextMenuWidget& w) { w.scanActiveRegistry(); }
-    static QString resolveClsidName(const ContextMenuWidget& w, const QString& k) { return w.resolveClsidName(k); }
+    static QString resolveClsidName(const ContextMenuWidget& w, const QString& k) {
+        return w.resolveClsidName(k);
+    }
     static void refreshList(ContextMenuWidget& w) { w.refreshList(); }
     static void updateButtonStyle(ContextMenuWidget& w, QPushButton* b, bool a, bool d) {
         w.updateButtonStyle(b, a, d);
     }
-    static QPushButton* findButtonByName(const ContextMenuWidget& w, const QString& n) { return w.findButtonByName(n); }
+    static QPushButton* findButtonByName(const ContextMenuWidget& w, const QString& n) {
+        return w.findButtonByName(n);
+    }
     static void updateStatusLabel(ContextMenuWidget& w) { w.updateStatusLabel(); }
     static bool runRegCommand(ContextMenuWidget& w, const QString& op, const QString& a, const QString& b) {
         return w.runRegCommand(op, a, b);
     }
-    static QString sanitizeFileName(const QString& keyPath) { return ContextMenuWidget::sanitizeFileName(keyPath); }
+    static QString sanitizeFileName(const QString& keyPath) {
+        return ContextMenuWidget::sanitizeFileName(keyPath);
+    }
     static void findDisabledFolder(ContextMenuWidget& w) { w.findDisabledFolder(); }
     static void scanDisabledFolder(ContextMenuWidget& w, ItemKeyMap& map) { w.scanDisabledFolder(map); }
     static void recover(ContextMenuWidget& w) { w.recoverAccidentalDisabledItems(); }
     static bool archive(ContextMenuWidget& w, const QString& key, const QString& name) {
         return w.archiveItemToDisabled(key, name);
     }
-    static void toggle(ContextMenuWidget& w, const QString& name, QPushButton* button) { w.toggleItem(name, button); }
+    static void toggle(ContextMenuWidget& w, const QString& name, QPushButton* button) {
+        w.toggleItem(name, button);
+    }
     static void restoreAll(ContextMenuWidget& w) { w.onRestoreAllClicked(); }
     static void processRestoreQueue(ContextMenuWidget& w) { w.processRestoreQueue(); }
     static QStringList& restoreQueue(ContextMenuWidget& w) { return w.m_restoreQueue; }

@@ -55,11 +55,14 @@ std::shared_ptr<MapRegistry> registryWith(const QStringList& verbs) {
 
 } // namespace
 
-void TestList::init() { m_root = std::make_unique<TestRoot>(); }
+void TestList::init() {
+    m_root = std::make_unique<TestRoot>();
+}
 
 void TestList::rowsSortedColouredAndCounted() {
-    auto reg = registryWith({R + QStringLiteral("*\\shell\\gamma"), R + QStringLiteral("*\\shell\\beta"),
-                             R + QStringLiteral("Directory\\shell\\beta"), R + QStringLiteral("*\\shell\\Alpha")});
+    auto reg =
+        registryWith({R + QStringLiteral("*\\shell\\gamma"), R + QStringLiteral("*\\shell\\beta"),
+                      R + QStringLiteral("Directory\\shell\\beta"), R + QStringLiteral("*\\shell\\Alpha")});
     m_root->writePair(QStringLiteral("b"), R + QStringLiteral("*\\shell\\beta\nbeta"), "x");
     m_root->writePair(QStringLiteral("d"), R + QStringLiteral("*\\shell\\delta\ndelta"), "x");
     auto page = makePage(reg);
@@ -98,13 +101,15 @@ void TestList::modes_data() {
     const QStringList activeOnly{"a", "b", "c"};
     QTest::newRow("administrator") << true << true << QStringLiteral("Total: 4 (Active: 3 | Disabled: 1)")
                                    << QStringLiteral("#0078d4") << all << QString();
-    QTest::newRow("read-only") << false << true << QStringLiteral("Total: 4 (Active: 3 | Disabled: 1) [READ ONLY]")
+    QTest::newRow("read-only") << false << true
+                               << QStringLiteral("Total: 4 (Active: 3 | Disabled: 1) [READ ONLY]")
                                << QStringLiteral("#0078d4") << all
                                << QStringLiteral("Restart as Administrator to modify this item.");
     QTest::newRow("invalid folder") << true << false << QStringLiteral("Error: Storage folder invalid.")
                                     << QStringLiteral("red") << activeOnly << storageTip;
-    QTest::newRow("invalid folder, read-only") << false << false << QStringLiteral("Error: Storage folder invalid.")
-                                               << QStringLiteral("red") << activeOnly << storageTip;
+    QTest::newRow("invalid folder, read-only")
+        << false << false << QStringLiteral("Error: Storage folder invalid.") << QStringLiteral("red")
+        << activeOnly << storageTip;
 }
 
 void TestList::modes() {
@@ -134,8 +139,8 @@ void TestList::modes() {
         QCOMPARE(row.button->toolTip(), tooltip);
         QCOMPARE(row.button->cursor().shape(), usable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         // A row that cannot be used keeps its colours.
-        QVERIFY(row.button->styleSheet().contains(row.name == QLatin1String("d") ? QStringLiteral("#f8d7da")
-                                                                                 : QStringLiteral("#d4edda")));
+        QVERIFY(row.button->styleSheet().contains(
+            row.name == QLatin1String("d") ? QStringLiteral("#f8d7da") : QStringLiteral("#d4edda")));
     }
     QCOMPARE(shown, names);
 }
@@ -155,7 +160,8 @@ void TestList::emptyScan() {
 
 void TestList::namesAreShownAsTyped() {
     auto reg = std::make_shared<MapRegistry>();
-    reg->setValue(R + QStringLiteral("*\\shell\\markup"), QStringLiteral("MUIVerb"), QStringLiteral("<b>x</b>"));
+    reg->setValue(R + QStringLiteral("*\\shell\\markup"), QStringLiteral("MUIVerb"),
+                  QStringLiteral("<b>x</b>"));
     m_root->writePair(QStringLiteral("img"), R + QStringLiteral("*\\shell\\img\n<img src=x>"), "x");
     auto page = makePage(reg);
     ContextMenuTestAccess::findDisabledFolder(*page);
@@ -206,10 +212,11 @@ void TestList::updateButtonStyle() {
     ContextMenuTestAccess::updateButtonStyle(*page, &button, active, disabled);
     QCOMPARE(button.isChecked(), active);
     QCOMPARE(button.styleSheet(),
-             QStringLiteral("QPushButton {  border: 1px solid %3; border-radius: 6px;  margin-bottom: 4px;  "
-                            "background-color: %1;}QPushButton:disabled {  background-color: %1;  border: 1px solid "
-                            "%3;  opacity: 1.0;}QPushButton QLabel { color: %2; background-color: transparent; "
-                            "border: none; font-size: 14px; font-weight: 500; }")
+             QStringLiteral(
+                 "QPushButton {  border: 1px solid %3; border-radius: 6px;  margin-bottom: 4px;  "
+                 "background-color: %1;}QPushButton:disabled {  background-color: %1;  border: 1px solid "
+                 "%3;  opacity: 1.0;}QPushButton QLabel { color: %2; background-color: transparent; "
+                 "border: none; font-size: 14px; font-weight: 500; }")
                  .arg(triple[0], triple[1], triple[2]));
 }
 

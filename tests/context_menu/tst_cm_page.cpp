@@ -1,5 +1,4 @@
 #include "CmTestSupport.h"
-
 #include "Dialogs.h"
 
 #include <QDir>
@@ -88,7 +87,8 @@ void TestPage::readOnlyPageAlertsOnce() {
     auto page = makePage(registry, {false, {}});
     using A = ContextMenuTestAccess;
     QCOMPARE(log.count(QtWarningMsg, kReadOnlyLine), 1);
-    for (QPushButton* button : {A::selectFolderButton(*page), A::restoreAllButton(*page), A::blockListButton(*page)}) {
+    for (QPushButton* button :
+         {A::selectFolderButton(*page), A::restoreAllButton(*page), A::blockListButton(*page)}) {
         QVERIFY(!button->isEnabled());
         QVERIFY(button->styleSheet().contains(
             QStringLiteral("QPushButton:disabled { background-color: #cccccc; color: #666666; }")));
@@ -111,8 +111,9 @@ void TestPage::readOnlyPageAlertsOnce() {
     shown = Dialogs::takeShown();
     QCOMPARE(shown[0].kind, Dialogs::Kind::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("Administrator Privileges Required"));
-    QCOMPARE(shown[0].text, QStringLiteral("You are running in Read-Only Mode.\n\nTo use Context Menu Manager "
-                                           "features,\nplease restart the application as Administrator."));
+    QCOMPARE(shown[0].text,
+             QStringLiteral("You are running in Read-Only Mode.\n\nTo use Context Menu Manager "
+                            "features,\nplease restart the application as Administrator."));
 
     page->hide();
     page->show();

@@ -19,6 +19,7 @@ private slots:
     void failedEntryIsReported_data();
     void failedEntryIsReported();
     void entryWithoutExportFilesCountsAsRestored();
+    void archiveReachingBeyondItsKeyIsNotRestored();
 
 private:
     std::unique_ptr<ContextMenuWidget> pageWithPairs(const QMap<QString, QStringList>& entries);
@@ -80,7 +81,8 @@ void TestRestore::interval() {
     QFETCH(int, milliseconds);
     auto page = makePage(std::make_shared<MapRegistry>(), {true, m_reg->program()});
     for (int i = 0; i < entries; ++i)
-        A::disabled(*page).insert(QStringLiteral("entry %1").arg(i), {R + QStringLiteral("x\\shell\\%1").arg(i)});
+        A::disabled(*page).insert(QStringLiteral("entry %1").arg(i),
+                                  {R + QStringLiteral("x\\shell\\%1").arg(i)});
     A::restoreAll(*page);
     QCOMPARE(A::restoreTimer(*page)->interval(), milliseconds);
     QVERIFY(A::restoreTimer(*page)->isActive());
@@ -128,7 +130,8 @@ void TestRestore::failedEntryIsReported_data() {
     QTest::newRow("second import of one entry")
         << QList<int>{2} << QStringLiteral("Restore finished: 1 item could not be restored (see debug.log).");
     QTest::newRow("two entries") << QList<int>{1, 4}
-                                 << QStringLiteral("Restore finished: 2 items could not be restored (see debug.log).");
+                                 << QStringLiteral(
+                                        "Restore finished: 2 items could not be restored (see debug.log).");
 }
 
 void TestRestore::failedEntryIsReported() {
@@ -145,7 +148,8 @@ void TestRestore::failedEntryIsReported() {
     QTRY_VERIFY(!A::restoreTimer(*page)->isActive());
     QCOMPARE(A::status(*page)->text(), status);
     QCOMPARE(m_reg->operations().size(), 4);
-    const QString failedA2 = m_root->storage() + QLatin1Char('/') + A::sanitizeFileName(a2) + QStringLiteral(".reg");
+    const QString failedA2 =
+        m_root->storage() + QLatin1Char('/') + A::sanitizeFileName(a2) + QStringLiteral(".reg");
     if (failingImports == QList<int>{2}) {
         QVERIFY(log.has(QtWarningMsg, QStringLiteral("Failed to import: \"%1\"").arg(failedA2)));
         // Both pairs of the failed entry stay; it is listed as disabled again after the refresh.
@@ -166,6 +170,21 @@ void TestRestore::entryWithoutExportFilesCountsAsRestored() {
     QVERIFY(A::active(*page).contains(QStringLiteral("Gone")));
     A::processRestoreQueue(*page);
     QCOMPARE(A::status(*page)->text(), QStringLiteral("All items restored successfully."));
+}
+
+void TestRestore::archiveReachingBeyondItsKeyIsNotRestored() {
+    const QString good = R + QStringLiteral("*\\shell\\good"), bad = R + QStringLiteral("*\\shell\\bad");
+    auto page = pageWithPairs({{"Good", {good}}});
+    m_root->writePair(A::sanitizeFileName(bad), bad + QStringLiteral("\nBad"),
+                      exportText(R + QStringLiteral("exefile\\shell\\open\\command")));
+    A::refreshList(*page);
+    A::restoreAll(*page);
+    QTRY_VERIFY(!A::restoreTimer(*page)->isActive());
+    QCOMPARE(m_reg->operations(), QStringList{"import"});
+    QCOMPARE(filesIn(m_root->storage()),
+             (QStringList{A::sanitizeFileName(bad) + ".reg", A::sanitizeFileName(bad) + ".txt"}));
+    QCOMPARE(A::status(*page)->text(),
+             QStringLiteral("Restore finished: 1 item could not be restored (see debug.log)."));
 }
 
 QTEST_MAIN(TestRestore)

@@ -34,50 +34,57 @@ void TestRules::loadRules_data() {
     const QStringList none;
 
     QTest::newRow("missing") << kMissing << int(QtWarningMsg)
-                             << QStringLiteral("rule.json not found! Using empty rules.") << QString() << QString()
-                             << none << none << none << none << none << QStringLiteral("disabled");
+                             << QStringLiteral("rule.json not found! Using empty rules.") << QString()
+                             << QString() << none << none << none << none << none
+                             << QStringLiteral("disabled");
     // Running as root, permissions would not stop the read; a directory cannot be opened as a file.
-    QTest::newRow("cannot be opened") << kDirectory << int(QtWarningMsg)
-                                      << QStringLiteral("Failed to open rule.json: \"%1\"") << QString() << QString()
-                                      << none << none << none << none << none << QStringLiteral("disabled");
+    QTest::newRow("cannot be opened")
+        << kDirectory << int(QtWarningMsg) << QStringLiteral("Failed to open rule.json: \"%1\"") << QString()
+        << QString() << none << none << none << none << none << QStringLiteral("disabled");
     QTest::newRow("not json") << QByteArray("{\"config\": ") << int(QtWarningMsg)
-                              << QStringLiteral("Failed to parse rule.json") << QString() << QString() << none << none
-                              << none << none << none << QStringLiteral("disabled");
-    QTest::newRow("top-level array") << QByteArray("[]") << int(QtDebugMsg) << loaded << QString() << QString()
-                                     << none << none << none << none << none << QStringLiteral("disabled");
-    QTest::newRow("full file")
-        << QByteArray(R"json({"config": {"disabled_folder": "x/../store"},
+                              << QStringLiteral("Failed to parse rule.json") << QString() << QString() << none
+                              << none << none << none << none << QStringLiteral("disabled");
+    QTest::newRow("top-level array") << QByteArray("[]") << int(QtDebugMsg) << loaded << QString()
+                                     << QString() << none << none << none << none << none
+                                     << QStringLiteral("disabled");
+    QTest::newRow("full file") << QByteArray(R"json({"config": {"disabled_folder": "x/../store"},
                           "name_cleaning": {"remove_regex": "\\s*\\(&\\w\\)",
                                             "mappings": [{"regex": "^open with", "name": "Open with"},
                                                          {"regex": "git", "name": "Git"}]},
                           "filtering": {"force_keep_keywords": ["chrome"], "skip_keywords": ["scan", "Scan"],
                                         "exact_skip_list": ["edit", "edit"]},
                           "unknown": 1})json")
-        << int(QtDebugMsg) << loaded << QStringLiteral("x/../store") << QStringLiteral("\\s*\\(&\\w\\)")
-        << QStringList{QStringLiteral("^open with"), QStringLiteral("git")}
-        << QStringList{QStringLiteral("Open with"), QStringLiteral("Git")} << QStringList{QStringLiteral("chrome")}
-        << QStringList{QStringLiteral("scan"), QStringLiteral("Scan")}
-        << QStringList{QStringLiteral("edit"), QStringLiteral("edit")} << QStringLiteral("store");
-    QTest::newRow("only filtering") << QByteArray(R"({"filtering": {"skip_keywords": ["runas"]}})") << int(QtDebugMsg)
-                                    << loaded << QString() << QString() << none << none << none
-                                    << QStringList{QStringLiteral("runas")} << none << QStringLiteral("disabled");
+                               << int(QtDebugMsg) << loaded << QStringLiteral("x/../store")
+                               << QStringLiteral("\\s*\\(&\\w\\)")
+                               << QStringList{QStringLiteral("^open with"), QStringLiteral("git")}
+                               << QStringList{QStringLiteral("Open with"), QStringLiteral("Git")}
+                               << QStringList{QStringLiteral("chrome")}
+                               << QStringList{QStringLiteral("scan"), QStringLiteral("Scan")}
+                               << QStringList{QStringLiteral("edit"), QStringLiteral("edit")}
+                               << QStringLiteral("store");
+    QTest::newRow("only filtering") << QByteArray(R"({"filtering": {"skip_keywords": ["runas"]}})")
+                                    << int(QtDebugMsg) << loaded << QString() << QString() << none << none
+                                    << none << QStringList{QStringLiteral("runas")} << none
+                                    << QStringLiteral("disabled");
     QTest::newRow("sections of the wrong type")
         << QByteArray(R"({"config": "store", "name_cleaning": {"remove_regex": ["a"], "mappings": "x"},
                           "filtering": ["chrome"]})")
         << int(QtDebugMsg) << loaded << QString() << QString() << none << none << none << none << none
         << QStringLiteral("disabled");
     QTest::newRow("config without a string folder")
-        << QByteArray(R"({"config": {"disabled_folder": 7}})") << int(QtDebugMsg) << loaded << QString() << QString()
-        << none << none << none << none << none << QStringLiteral("disabled");
+        << QByteArray(R"({"config": {"disabled_folder": 7}})") << int(QtDebugMsg) << loaded << QString()
+        << QString() << none << none << none << none << none << QStringLiteral("disabled");
     QTest::newRow("non-string keywords are kept as empty strings")
-        << QByteArray(R"({"filtering": {"force_keep_keywords": ["chrome", 3, null], "exact_skip_list": [{}]}})")
+        << QByteArray(
+               R"({"filtering": {"force_keep_keywords": ["chrome", 3, null], "exact_skip_list": [{}]}})")
         << int(QtDebugMsg) << loaded << QString() << QString() << none << none
         << QStringList{QStringLiteral("chrome"), QString(), QString()} << none << QStringList{QString()}
         << QStringLiteral("disabled");
     QTest::newRow("mapping elements without fields")
         << QByteArray(R"({"name_cleaning": {"mappings": [{"name": "All"}, 5]}})") << int(QtDebugMsg) << loaded
-        << QString() << QString() << QStringList{QString(), QString()} << QStringList{QStringLiteral("All"), QString()}
-        << none << none << none << QStringLiteral("disabled");
+        << QString() << QString() << QStringList{QString(), QString()}
+        << QStringList{QStringLiteral("All"), QString()} << none << none << none
+        << QStringLiteral("disabled");
 }
 
 void TestRules::loadRules() {

@@ -17,7 +17,9 @@ private:
     std::unique_ptr<TestRoot> m_root;
 };
 
-void TestRunner::init() { m_root = std::make_unique<TestRoot>(); }
+void TestRunner::init() {
+    m_root = std::make_unique<TestRoot>();
+}
 
 void TestRunner::argumentLists_data() {
     QTest::addColumn<QString>("operation");
@@ -67,7 +69,8 @@ void TestRunner::failureIsLoggedWithExitCode() {
 
     FakeReg reg;
     reg.plan(QStringLiteral("import"), 1, QString::number(exitCode));
-    auto page = makePage(std::make_shared<MapRegistry>(), {true, program.isEmpty() ? reg.program() : program});
+    auto page =
+        makePage(std::make_shared<MapRegistry>(), {true, program.isEmpty() ? reg.program() : program});
     LogCapture log;
     // The log shows the path as the caller passed it, before any separator conversion.
     const QString file = QStringLiteral("C:/store/a b.reg");
@@ -75,7 +78,8 @@ void TestRunner::failureIsLoggedWithExitCode() {
     QCOMPARE(log.lines().size(), 1);
     QCOMPARE(log.lines().first().first, QtWarningMsg);
     QCOMPARE(log.lines().first().second,
-             QStringLiteral("[RegError] Command failed: \"import\" \"C:/store/a b.reg\" ExitCode: %1").arg(exitCode));
+             QStringLiteral("[RegError] Command failed: \"import\" \"C:/store/a b.reg\" ExitCode: %1")
+                 .arg(exitCode));
 }
 
 QTEST_MAIN(TestRunner)

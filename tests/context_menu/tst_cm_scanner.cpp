@@ -25,10 +25,13 @@ const QString kUnknownId = QStringLiteral("{11111111-2222-3333-4444-555555555555
 std::shared_ptr<MapRegistry> sampleRegistry() {
     auto reg = std::make_shared<MapRegistry>();
     reg->addKey(R + QStringLiteral("*\\shell\\open"));
-    reg->setValue(R + QStringLiteral("*\\shell\\mui"), QStringLiteral("MUIVerb"), QStringLiteral("@shell32.dll,-8506"));
+    reg->setValue(R + QStringLiteral("*\\shell\\mui"), QStringLiteral("MUIVerb"),
+                  QStringLiteral("@shell32.dll,-8506"));
     reg->setValue(R + QStringLiteral("*\\shell\\mui"), QStringLiteral("."), QStringLiteral("Readable"));
-    reg->setValue(R + QStringLiteral("*\\shell\\editor"), QStringLiteral("."), QStringLiteral("Open with &Editor"));
-    reg->setValue(R + QStringLiteral("*\\shell\\long"), QStringLiteral("MUIVerb"), QString(300, QLatin1Char('x')));
+    reg->setValue(R + QStringLiteral("*\\shell\\editor"), QStringLiteral("."),
+                  QStringLiteral("Open with &Editor"));
+    reg->setValue(R + QStringLiteral("*\\shell\\long"), QStringLiteral("MUIVerb"),
+                  QString(300, QLatin1Char('x')));
     reg->setValue(R + QStringLiteral("*\\shell\\share"), QStringLiteral("MUIVerb"), QStringLiteral("Share"));
     reg->setValue(R + QStringLiteral("Directory\\Background\\shell\\share2"), QStringLiteral("MUIVerb"),
                   QStringLiteral("Share"));
@@ -36,17 +39,19 @@ std::shared_ptr<MapRegistry> sampleRegistry() {
                   QStringLiteral("Archiver Shell Extension"));
     reg->addKey(R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + kArchiverId);
     reg->addKey(R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + kUnknownId);
-    reg->setValue(R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\Archiver"), QStringLiteral("."), kArchiverId);
+    reg->setValue(R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\Archiver"), QStringLiteral("."),
+                  kArchiverId);
     reg->addKey(R + QStringLiteral("Directory\\Background\\shellex\\ContextMenuHandlers\\BgHandler"));
     reg->addKey(R + QStringLiteral("Drive\\shell\\format"));
     // Skipped top-level groups, by case-sensitive prefix.
-    for (const QString& group : {QStringLiteral("AppID"), QStringLiteral("MIMEType"), QStringLiteral("Interface"),
-                                 QStringLiteral("TypeLib"), QStringLiteral("MediaTypeX"), kUnknownId})
+    for (const QString& group :
+         {QStringLiteral("AppID"), QStringLiteral("MIMEType"), QStringLiteral("Interface"),
+          QStringLiteral("TypeLib"), QStringLiteral("MediaTypeX"), kUnknownId})
         reg->addKey(R + group + QStringLiteral("\\shell\\hidden") + group.left(3));
     reg->addKey(R + QStringLiteral("mime\\shell\\lowercase"));
     // SystemFileAssociations: shell and handlers, but no Background pass.
-    reg->setValue(R + QStringLiteral("SystemFileAssociations\\image\\shell\\rotate"), QStringLiteral("MUIVerb"),
-                  QStringLiteral("Rotate"));
+    reg->setValue(R + QStringLiteral("SystemFileAssociations\\image\\shell\\rotate"),
+                  QStringLiteral("MUIVerb"), QStringLiteral("Rotate"));
     reg->addKey(R + QStringLiteral("SystemFileAssociations\\image\\shellex\\ContextMenuHandlers\\Viewer"));
     reg->addKey(R + QStringLiteral("SystemFileAssociations\\image\\Background\\shell\\background"));
     return reg;
@@ -54,7 +59,9 @@ std::shared_ptr<MapRegistry> sampleRegistry() {
 
 } // namespace
 
-void TestScanner::init() { m_root = std::make_unique<TestRoot>(); }
+void TestScanner::init() {
+    m_root = std::make_unique<TestRoot>();
+}
 
 void TestScanner::scanFindsEntriesInEveryPlace() {
     auto page = makePage(sampleRegistry());
@@ -82,12 +89,14 @@ void TestScanner::scanFindsEntriesInEveryPlace() {
 }
 
 void TestScanner::rulesDecideNamesAndMerging() {
-    m_root->writeRules(R"({"name_cleaning": {"remove_regex": "&", "mappings": [{"regex": "^open with", "name": "Open with"}]},
+    m_root->writeRules(
+        R"({"name_cleaning": {"remove_regex": "&", "mappings": [{"regex": "^open with", "name": "Open with"}]},
                            "filtering": {"exact_skip_list": ["open"], "skip_keywords": ["format"]}})");
     auto reg = std::make_shared<MapRegistry>();
     reg->addKey(R + QStringLiteral("*\\shell\\open"));
     reg->addKey(R + QStringLiteral("Drive\\shell\\format"));
-    reg->setValue(R + QStringLiteral("*\\shell\\editor"), QStringLiteral("."), QStringLiteral("Open with &Editor"));
+    reg->setValue(R + QStringLiteral("*\\shell\\editor"), QStringLiteral("."),
+                  QStringLiteral("Open with &Editor"));
     reg->setValue(R + QStringLiteral("Folder\\shell\\viewer"), QStringLiteral("MUIVerb"),
                   QStringLiteral("Open With Viewer"));
     // Display names differing only in case stay apart.
@@ -110,7 +119,8 @@ void TestScanner::resolveClsidName_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("registered class") << kArchiverId << QStringLiteral("Archiver Shell Extension");
     QTest::newRow("lower-case digits") << QStringLiteral("{abcdef01-0000}") << QStringLiteral("Lower");
-    QTest::newRow("class without a name") << QStringLiteral("{00000000-0000}") << QStringLiteral("{00000000-0000}");
+    QTest::newRow("class without a name")
+        << QStringLiteral("{00000000-0000}") << QStringLiteral("{00000000-0000}");
     QTest::newRow("no class key") << kUnknownId << kUnknownId;
     QTest::newRow("not only hex digits") << QStringLiteral("{xyz}") << QStringLiteral("{xyz}");
     QTest::newRow("text after the brace") << kArchiverId + QLatin1Char('x') << kArchiverId + QLatin1Char('x');

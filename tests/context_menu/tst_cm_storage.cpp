@@ -1,5 +1,4 @@
 #include "CmTestSupport.h"
-
 #include "Dialogs.h"
 
 #include <QDir>
@@ -40,16 +39,17 @@ void TestStorage::init() {
 void TestStorage::sanitizeFileName_data() {
     QTest::addColumn<QString>("keyPath");
     QTest::addColumn<QString>("baseName");
-    QTest::newRow("star") << R + QStringLiteral("*\\shell\\Foo") << QStringLiteral("HKEY_CLASSES_ROOT_STAR_shell_Foo");
+    QTest::newRow("star") << R + QStringLiteral("*\\shell\\Foo")
+                          << QStringLiteral("HKEY_CLASSES_ROOT_STAR_shell_Foo");
     QTest::newRow("class id keeps braces")
         << R + QStringLiteral("Directory\\Background\\shellex\\ContextMenuHandlers\\{A-1}")
         << QStringLiteral("HKEY_CLASSES_ROOT_Directory_Background_shellex_ContextMenuHandlers_{A-1}");
-    QTest::newRow("forbidden characters removed") << R + QStringLiteral("a:b?c\"d<e>f|g")
-                                                  << QStringLiteral("HKEY_CLASSES_ROOT_abcdefg");
-    QTest::newRow("slash like backslash") << QStringLiteral("HKEY_CLASSES_ROOT/x/y")
-                                          << QStringLiteral("HKEY_CLASSES_ROOT_x_y");
-    QTest::newRow("dots, blanks and case stay") << R + QStringLiteral(".TXT\\shell\\ Open ")
-                                                << QStringLiteral("HKEY_CLASSES_ROOT_.TXT_shell_ Open ");
+    QTest::newRow("forbidden characters removed")
+        << R + QStringLiteral("a:b?c\"d<e>f|g") << QStringLiteral("HKEY_CLASSES_ROOT_abcdefg");
+    QTest::newRow("slash like backslash")
+        << QStringLiteral("HKEY_CLASSES_ROOT/x/y") << QStringLiteral("HKEY_CLASSES_ROOT_x_y");
+    QTest::newRow("dots, blanks and case stay")
+        << R + QStringLiteral(".TXT\\shell\\ Open ") << QStringLiteral("HKEY_CLASSES_ROOT_.TXT_shell_ Open ");
 }
 
 void TestStorage::sanitizeFileName() {
@@ -69,32 +69,37 @@ void TestStorage::findDisabledFolder_data() {
 
     QTest::newRow("configured folder exists")
         << QStringLiteral("mine/../store") << QStringList{QStringLiteral("store")}
-        << QStringList{QStringLiteral("store/notes.doc")} << true << QStringLiteral("store") << QString() << QString();
-    QTest::newRow("default folder exists") << QString() << QStringList{QStringLiteral("disabled")} << QStringList()
-                                           << true << QStringLiteral("disabled") << QString() << QString();
+        << QStringList{QStringLiteral("store/notes.doc")} << true << QStringLiteral("store") << QString()
+        << QString();
+    QTest::newRow("default folder exists")
+        << QString() << QStringList{QStringLiteral("disabled")} << QStringList() << true
+        << QStringLiteral("disabled") << QString() << QString();
     QTest::newRow("found by name, capital suffixes")
         << QStringLiteral("gone/store") << QStringList{QStringLiteral("store")}
-        << QStringList{QStringLiteral("store/A.REG"), QStringLiteral("store/A.Txt"), QStringLiteral("store/b.reg")}
+        << QStringList{QStringLiteral("store/A.REG"), QStringLiteral("store/A.Txt"),
+                       QStringLiteral("store/b.reg")}
         << true << QStringLiteral("store") << QString() << QString();
-    QTest::newRow("found by name, empty") << QStringLiteral("gone/store") << QStringList{QStringLiteral("store")}
-                                          << QStringList() << true << QStringLiteral("store") << QString()
-                                          << QString();
+    QTest::newRow("found by name, empty")
+        << QStringLiteral("gone/store") << QStringList{QStringLiteral("store")} << QStringList() << true
+        << QStringLiteral("store") << QString() << QString();
     QTest::newRow("hidden settings file")
         << QStringLiteral("gone/store") << QStringList{QStringLiteral("store")}
         << QStringList{QStringLiteral("store/a.reg"), QStringLiteral("store/.directory")} << false
         << QStringLiteral("gone/store") << QStringLiteral("Configuration Error")
         << QStringLiteral("A folder named 'store' was found but contains unexpected files.");
-    QTest::newRow("empty subfolder") << QStringLiteral("gone/store")
-                                     << QStringList{QStringLiteral("store"), QStringLiteral("store/sub.reg")}
-                                     << QStringList() << false << QStringLiteral("gone/store")
-                                     << QStringLiteral("Configuration Error")
-                                     << QStringLiteral("A folder named 'store' was found but contains unexpected files.");
-    QTest::newRow("missing default") << QString() << QStringList() << QStringList() << false
-                                     << QStringLiteral("disabled") << QStringLiteral("Missing Storage Folder")
-                                     << QStringLiteral("The disabled items folder could not be found.\nExpected: disabled");
-    QTest::newRow("missing configured") << QStringLiteral("gone/store") << QStringList() << QStringList() << false
-                                        << QStringLiteral("gone/store") << QStringLiteral("Missing Storage Folder")
-                                        << QStringLiteral("The disabled items folder could not be found.\nExpected: store");
+    QTest::newRow("empty subfolder")
+        << QStringLiteral("gone/store")
+        << QStringList{QStringLiteral("store"), QStringLiteral("store/sub.reg")} << QStringList() << false
+        << QStringLiteral("gone/store") << QStringLiteral("Configuration Error")
+        << QStringLiteral("A folder named 'store' was found but contains unexpected files.");
+    QTest::newRow("missing default")
+        << QString() << QStringList() << QStringList() << false << QStringLiteral("disabled")
+        << QStringLiteral("Missing Storage Folder")
+        << QStringLiteral("The disabled items folder could not be found.\nExpected: disabled");
+    QTest::newRow("missing configured")
+        << QStringLiteral("gone/store") << QStringList() << QStringList() << false
+        << QStringLiteral("gone/store") << QStringLiteral("Missing Storage Folder")
+        << QStringLiteral("The disabled items folder could not be found.\nExpected: store");
 }
 
 void TestStorage::findDisabledFolder() {
@@ -144,19 +149,29 @@ void TestStorage::findDisabledFolder() {
         QDir::cleanPath(m_root->filePath(configured.isEmpty() ? QStringLiteral("disabled") : configured));
     const bool discovered = valid && expectedPath != expectedFolder;
     if (valid && !discovered)
-        QVERIFY(log.has(QtDebugMsg, QStringLiteral("Disabled folder found at configured path: \"%1\"").arg(expectedFolder)));
+        QVERIFY(
+            log.has(QtDebugMsg,
+                    QStringLiteral("Disabled folder found at configured path: \"%1\"").arg(expectedFolder)));
     else
-        QVERIFY(log.has(QtWarningMsg, QStringLiteral("Configured disabled folder not found at: \"%1\" . Attempting "
-                                                     "auto-discovery...")
-                                          .arg(expectedPath)));
+        QVERIFY(log.has(QtWarningMsg,
+                        QStringLiteral("Configured disabled folder not found at: \"%1\" . Attempting "
+                                       "auto-discovery...")
+                            .arg(expectedPath)));
     if (discovered)
-        QVERIFY(log.has(QtDebugMsg, QStringLiteral("Auto-discovered valid disabled folder at: \"%1\"").arg(expectedFolder)));
+        QVERIFY(
+            log.has(QtDebugMsg,
+                    QStringLiteral("Auto-discovered valid disabled folder at: \"%1\"").arg(expectedFolder)));
 
     QFile ruleFile(m_root->filePath(QStringLiteral("rule.json")));
     QVERIFY(ruleFile.open(QIODevice::ReadOnly));
     const QJsonObject after = QJsonDocument::fromJson(ruleFile.readAll()).object();
-    QCOMPARE(after.value(QStringLiteral("config")).toObject().value(QStringLiteral("disabled_folder")).toString(),
-             discovered ? expectedFolder : rules.value(QStringLiteral("config")).toObject().value(QStringLiteral("disabled_folder")).toString());
+    QCOMPARE(
+        after.value(QStringLiteral("config")).toObject().value(QStringLiteral("disabled_folder")).toString(),
+        discovered ? expectedFolder
+                   : rules.value(QStringLiteral("config"))
+                         .toObject()
+                         .value(QStringLiteral("disabled_folder"))
+                         .toString());
 }
 
 void TestStorage::discoveryKeepsTheRestOfTheRuleFile() {
@@ -198,7 +213,8 @@ void TestStorage::scanDisabledFolder() {
     m_root->writeRules(R"({"name_cleaning": {"remove_regex": "&"}})");
     auto reg = std::make_shared<MapRegistry>();
     const QString id = QStringLiteral("{23170F69-40C1-278A-1000-000100020000}");
-    reg->setValue(R + QStringLiteral("CLSID\\") + id, QStringLiteral("."), QStringLiteral("Archiver &Extension"));
+    reg->setValue(R + QStringLiteral("CLSID\\") + id, QStringLiteral("."),
+                  QStringLiteral("Archiver &Extension"));
     m_root->writePair(QStringLiteral("a"), R + QStringLiteral("*\\shell\\a\n  Name A  \nignored line"), "x");
     m_root->writePair(QStringLiteral("b"), R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + id, "x");
     m_root->writePair(QStringLiteral("c"), R + QStringLiteral("Directory\\shell\\Fo&o"), QByteArray());
@@ -206,8 +222,8 @@ void TestStorage::scanDisabledFolder() {
     m_root->writePair(QStringLiteral("e"), R + QStringLiteral("Folder\\shell\\e\nShared"), "x");
     m_root->writePair(QStringLiteral("f"), R + QStringLiteral("Folder\\shell\\e\nShared"), "x");
     m_root->writePair(QStringLiteral("empty"), QStringLiteral("   \nNo key"), "x");
-    m_root->writePair(QStringLiteral("big"), R + QStringLiteral("*\\shell\\big\nBig") + QString(1048576, QLatin1Char(' ')),
-                      "x");
+    m_root->writePair(QStringLiteral("big"),
+                      R + QStringLiteral("*\\shell\\big\nBig") + QString(1048576, QLatin1Char(' ')), "x");
     QFile orphan(m_root->storage() + QStringLiteral("/orphan.reg"));
     QVERIFY(orphan.open(QIODevice::WriteOnly));
     orphan.write(exportText(R + QStringLiteral("*\\shell\\orphan")));
@@ -222,9 +238,11 @@ void TestStorage::scanDisabledFolder() {
 
     ItemKeyMap expected;
     expected[QStringLiteral("Name A")] << R + QStringLiteral("*\\shell\\a") << QStringLiteral("kept");
-    expected[QStringLiteral("Archiver Extension")] << R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + id;
+    expected[QStringLiteral("Archiver Extension")]
+        << R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + id;
     expected[QStringLiteral("Foo")] << R + QStringLiteral("Directory\\shell\\Fo&o");
-    expected[QStringLiteral("Shared")] << R + QStringLiteral("*\\shell\\d") << R + QStringLiteral("Folder\\shell\\e")
+    expected[QStringLiteral("Shared")] << R + QStringLiteral("*\\shell\\d")
+                                       << R + QStringLiteral("Folder\\shell\\e")
                                        << R + QStringLiteral("Folder\\shell\\e");
     for (QStringList& keys : expected)
         keys.sort();
@@ -233,31 +251,39 @@ void TestStorage::scanDisabledFolder() {
 
 void TestStorage::recoveryImportsSystemEntries_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("withExport");
+    QTest::addColumn<QByteArray>("regContent"); // empty = no export file
     QTest::addColumn<int>("importExit");
     QTest::addColumn<bool>("imported");
     QTest::addColumn<bool>("pairRemoved");
+    QTest::addColumn<bool>("recovering");
 
-    QTest::newRow("system entry") << QStringLiteral("@shell32.dll,-1") << true << 0 << true << true;
-    QTest::newRow("no display name") << QString() << true << 0 << true << true;
-    QTest::newRow("import fails") << QStringLiteral("{ABC}") << true << 1 << true << false;
-    QTest::newRow("no export file") << QStringLiteral(".zip") << false << 0 << false << true;
-    QTest::newRow("ordinary entry stays") << QStringLiteral("Open with Editor") << true << 0 << false << false;
+    const QString key = R + QStringLiteral("*\\shell\\thing");
+    const QByteArray own = exportText(key);
+    const QByteArray planted = exportText(R + QStringLiteral("Unrelated\\shell\\planted"));
+    QTest::newRow("system entry") << QStringLiteral("@shell32.dll,-1") << own << 0 << true << true << true;
+    QTest::newRow("no display name") << QString() << own << 0 << true << true << true;
+    QTest::newRow("import fails") << QStringLiteral("{ABC}") << own << 1 << true << false << true;
+    QTest::newRow("no export file") << QStringLiteral(".zip") << QByteArray() << 0 << false << true << true;
+    QTest::newRow("export reaches beyond its key")
+        << QStringLiteral("@x.dll,-2") << planted << 0 << false << false << true;
+    QTest::newRow("ordinary entry stays")
+        << QStringLiteral("Open with Editor") << own << 0 << false << false << false;
 }
 
 void TestStorage::recoveryImportsSystemEntries() {
     QFETCH(QString, name);
-    QFETCH(bool, withExport);
+    QFETCH(QByteArray, regContent);
     QFETCH(int, importExit);
     QFETCH(bool, imported);
     QFETCH(bool, pairRemoved);
+    QFETCH(bool, recovering);
 
     FakeReg reg;
     if (importExit != 0)
         reg.plan(QStringLiteral("import"), 1, QString::number(importExit));
     const QString key = R + QStringLiteral("*\\shell\\thing");
     const QString base = ContextMenuTestAccess::sanitizeFileName(key);
-    m_root->writePair(base, key + QLatin1Char('\n') + name, withExport ? exportText(key) : QByteArray());
+    m_root->writePair(base, key + QLatin1Char('\n') + name, regContent);
     auto page = makePage(std::make_shared<MapRegistry>(), {true, reg.program()});
     ContextMenuTestAccess::findDisabledFolder(*page);
     LogCapture log;
@@ -272,9 +298,10 @@ void TestStorage::recoveryImportsSystemEntries() {
     if (pairRemoved)
         QVERIFY2(remaining.isEmpty(), qPrintable(remaining.join(' ')));
     else
-        QCOMPARE(remaining.size(), withExport ? 2 : 1);
-    QCOMPARE(log.has(QtDebugMsg, QStringLiteral(">>> [RECOVERING] Found accidental disable: \"%1\"").arg(name)),
-             imported || pairRemoved);
+        QCOMPARE(remaining.size(), regContent.isEmpty() ? 1 : 2);
+    QCOMPARE(
+        log.has(QtDebugMsg, QStringLiteral(">>> [RECOVERING] Found accidental disable: \"%1\"").arg(name)),
+        recovering);
 }
 
 QTEST_MAIN(TestStorage)

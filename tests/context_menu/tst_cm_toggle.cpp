@@ -22,6 +22,8 @@ private slots:
     void ignoredClicks();
     void clickOnARowDestroyedByARefresh();
     void archivesNeverOverwriteAnotherKeysPair();
+    void enableImportsOnlyWhatWasArchived_data();
+    void enableImportsOnlyWhatWasArchived();
 
 private:
     // A page over a registry with the given entries (name -> verb keys), storage folder settled,
@@ -98,7 +100,9 @@ void TestToggle::oneKeyRoundTrip() {
     QCOMPARE(m_reg->calls(), (QList<QStringList>{{"export", K1, regPath, "/y"}, {"delete", K1, "/f"}}));
     QCOMPARE(read(base, ".txt"), (K1 + QStringLiteral("\nFoo")).toUtf8());
     QVERIFY(exists(base, ".reg"));
-    QVERIFY(log.has(QtDebugMsg, QStringLiteral("Archived to disabled folder: \"%1/%2.txt\"").arg(m_root->storage(), base)));
+    QVERIFY(
+        log.has(QtDebugMsg,
+                QStringLiteral("Archived to disabled folder: \"%1/%2.txt\"").arg(m_root->storage(), base)));
     QVERIFY(isRed(button));
     QVERIFY(button->isEnabled());
     QCOMPARE(A::disabled(*p).value(QStringLiteral("Foo")), QStringList{K1});
@@ -123,18 +127,22 @@ void TestToggle::disableFailures_data() {
     QTest::addColumn<QStringList>("logs");  // level letter + text; %1 = storage folder, %2 = base name
 
     const QString key = QStringLiteral("\"HKEY_CLASSES_ROOT\\\\*\\\\shell\\\\foo\"");
-    QTest::newRow("export fails") << "export" << "1" << QStringList{"export"} << QStringList()
+    QTest::newRow("export fails") << "export"
+                                  << "1" << QStringList{"export"} << QStringList()
                                   << QStringList{"C Registry export failed for: " + key,
                                                  "W Skipping delete because backup failed for: " + key};
     QTest::newRow("export writes no file")
-        << "export" << "nofile" << QStringList{"export"} << QStringList()
+        << "export"
+        << "nofile" << QStringList{"export"} << QStringList()
         << QStringList{"C Export reported success but file is missing: \"%1/%2.reg\"",
                        "W Skipping delete because backup failed for: " + key};
     QTest::newRow("info file cannot be written")
-        << "" << "" << QStringList{"export"} << QStringList()
+        << ""
+        << "" << QStringList{"export"} << QStringList()
         << QStringList{"C Failed to create info file, deleting orphan reg file.",
                        "W Skipping delete because backup failed for: " + key};
-    QTest::newRow("delete fails") << "delete" << "1" << QStringList{"export", "delete"} << QStringList{".reg", ".txt"}
+    QTest::newRow("delete fails") << "delete"
+                                  << "1" << QStringList{"export", "delete"} << QStringList{".reg", ".txt"}
                                   << QStringList{"W Failed to delete registry key: " + key};
 }
 
@@ -278,7 +286,8 @@ void TestToggle::archivesNeverOverwriteAnotherKeysPair() {
     orphan.write("only copy");
     orphan.close();
 
-    auto p = page({{QStringLiteral("First"), {first}}, {QStringLiteral("Second"), {second}},
+    auto p = page({{QStringLiteral("First"), {first}},
+                   {QStringLiteral("Second"), {second}},
                    {QStringLiteral("Third"), {third}}});
     LogCapture log;
     click(*p, QStringLiteral("First"));
@@ -290,8 +299,9 @@ void TestToggle::archivesNeverOverwriteAnotherKeysPair() {
     QVERIFY(read(base + "~2", ".reg").contains(QStringLiteral("[%1]").arg(second).toUtf8()));
     QCOMPARE(read(orphanBase, ".reg"), QByteArray("only copy"));
     QCOMPARE(read(orphanBase + "~2", ".txt"), (third + QStringLiteral("\nThird")).toUtf8());
-    QVERIFY(log.has(QtDebugMsg, QStringLiteral("Archive name taken by another key, archiving \"%1\" as \"%2~2\"")
-                                    .arg(QString(second).replace('\\', QStringLiteral("\\\\")), base)));
+    QVERIFY(
+        log.has(QtDebugMsg, QStringLiteral("Archive name taken by another key, archiving \"%1\" as \"%2~2\"")
+                                .arg(QString(second).replace('\\', QStringLiteral("\\\\")), base)));
 
     // A rescan finds every pair under its own entry, and enabling one touches only its own pair.
     for (const QString& key : {first, second, third})
@@ -315,6 +325,50 @@ void TestToggle::archivesNeverOverwriteAnotherKeysPair() {
     QVERIFY(!exists(orphanBase + "~3", ".txt"));
     QCOMPARE(read(orphanBase + "~2", ".txt"), (third + QStringLiteral("\nThird")).toUtf8());
     QCOMPARE(read(orphanBase, ".reg"), QByteArray("only copy"));
+}
+
+void TestToggle::enableImportsOnlyWhatWasArchived_data() {
+    QTest::addColumn<QByteArray>("regContent");
+    QTest::addColumn<bool>("imported");
+
+    const auto reg = [](const QString& body) {
+        return QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n%1\r\n").arg(body).toUtf8();
+    };
+    QTest::newRow("its own key and subkey")
+        << reg(QStringLiteral("[%1]\r\n@=\"Foo\"\r\n\r\n[%1\\command]\r\n@=\"foo.exe\"\r\n").arg(K1)) << true;
+    QTest::newRow("another key too")
+        << reg(QStringLiteral(
+                   "[%1]\r\n\r\n[HKEY_CLASSES_ROOT\\exefile\\shell\\open\\command]\r\n@=\"evil.exe\"\r\n")
+                   .arg(K1))
+        << false;
+    QTest::newRow("a sibling with a longer name")
+        << reg(QStringLiteral("[%1bar]\r\n@=\"x\"\r\n").arg(K1)) << false;
+    QTest::newRow("deletes its parent") << reg(QStringLiteral("[-HKEY_CLASSES_ROOT\\*\\shell]\r\n")) << false;
+    QTest::newRow("outside HKEY_CLASSES_ROOT")
+        << reg(QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\x]\r\n@=\"x\"\r\n")) << false;
+    QTest::newRow("not a registry file") << QByteArray("MZ\x90\x00 binary") << false;
+}
+
+void TestToggle::enableImportsOnlyWhatWasArchived() {
+    QFETCH(QByteArray, regContent);
+    QFETCH(bool, imported);
+    const QString base = A::sanitizeFileName(K1);
+    m_root->writePair(base, K1 + QStringLiteral("\nFoo"), regContent);
+    auto p = page({});
+    LogCapture log;
+    click(*p, QStringLiteral("Foo"));
+
+    QCOMPARE(m_reg->operations(), imported ? QStringList{"import"} : QStringList());
+    QCOMPARE(filesIn(m_root->storage()).isEmpty(), imported);
+    QPushButton* button = A::findButtonByName(*p, QStringLiteral("Foo"));
+    QCOMPARE(isGreen(button), imported);
+    QCOMPARE(isRed(button), !imported);
+    QCOMPARE(A::disabled(*p).contains(QStringLiteral("Foo")), !imported);
+    bool warned = false;
+    for (const auto& line : log.lines())
+        warned = warned ||
+                 (line.first == QtWarningMsg && line.second.startsWith(QStringLiteral("Refusing to import")));
+    QCOMPARE(warned, !imported);
 }
 
 QTEST_MAIN(TestToggle)

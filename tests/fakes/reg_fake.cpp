@@ -45,7 +45,8 @@ QString plannedAction(const QString& operation) {
 }
 
 bool writeExport(const QString& path, const QString& key, bool outside) {
-    QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"fake\"\r\n\r\n").arg(key);
+    QString text =
+        QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"fake\"\r\n\r\n").arg(key);
     if (outside)
         text += QStringLiteral("[HKEY_CLASSES_ROOT\\Unrelated\\shell\\planted]\r\n@=\"planted\"\r\n\r\n");
     QFile file(path);
