@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
@@ -12,7 +13,15 @@ void ContextMenuWidget::refreshList() {
     if (!m_listWidget)
         return;
     m_listWidget->setUpdatesEnabled(false);
+    QList<QPointer<QWidget>> oldRows;
+    for (int row = 0; row < m_listWidget->count(); ++row)
+        oldRows.append(m_listWidget->itemWidget(m_listWidget->item(row)));
     m_listWidget->clear();
+    // The view would delete the old rows at the next turn of the event loop; with a thousand
+    // style-sheeted rows that means two full sets alive through the rescan. A refresh never runs
+    // inside a row's own signal (row clicks are queued), so they can go now.
+    for (const QPointer<QWidget>& row : oldRows)
+        delete row.data();
     m_activeItems.clear();
     m_disabledItems.clear();
 

@@ -262,9 +262,9 @@ void TestToggle::clickOnARowDestroyedByARefresh() {
     QPointer<QPushButton> button = A::findButtonByName(*p, QStringLiteral("Foo"));
     LogCapture log;
     button->click();
-    // The list is rebuilt before the queued click is delivered; the old row goes with it.
-    A::list(*p)->clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The list is rebuilt before the queued click is delivered (the rescan itself lets the event
+    // loop run once); the old row is gone by then.
+    A::refreshList(*p);
     QVERIFY(button.isNull());
     QCoreApplication::processEvents();
     QVERIFY(m_reg->calls().isEmpty());
