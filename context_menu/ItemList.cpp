@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <algorithm>
@@ -52,8 +52,14 @@ void ContextMenuWidget::refreshList() {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
 
+    // Every row is appended before any row gets its button: a visible view re-places all its item
+    // widgets on each insertion, which made the rebuild quadratic in the number of rows.
+    for (qsizetype i = 0; i < names.size(); ++i)
+        new QListWidgetItem(m_listWidget);
+
     const bool usable = m_isAdmin && m_isFolderValid;
-    for (const QString& name : names) {
+    for (qsizetype row = 0; row < names.size(); ++row) {
+        const QString& name = names[row];
         const bool active = m_activeItems.contains(name);
         const bool disabled = !active && m_disabledItems.contains(name);
         QSet<QString> distinctKeys;
@@ -62,7 +68,7 @@ void ContextMenuWidget::refreshList() {
         for (const QString& key : m_disabledItems.value(name))
             distinctKeys.insert(key);
 
-        auto* button = new QPushButton();
+        auto* button = new QPushButton(m_listWidget->viewport());
         button->setCheckable(true);
         button->setCursor(usable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         button->setFixedHeight(45);
@@ -96,7 +102,7 @@ void ContextMenuWidget::refreshList() {
             button, &QPushButton::clicked, this, [this, name, guard] { toggleItem(name, guard); },
             Qt::QueuedConnection);
 
-        auto* item = new QListWidgetItem(m_listWidget);
+        QListWidgetItem* item = m_listWidget->item(int(row));
         item->setSizeHint(QSize(0, 50));
         m_listWidget->setItemWidget(item, button);
     }

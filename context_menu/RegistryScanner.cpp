@@ -22,15 +22,30 @@ bool isSkippedGroup(const QString& group) {
 } // namespace
 
 void ContextMenuWidget::scanActiveRegistry() {
-    const QStringList groups = m_deps.registry->open(kRoot)->childGroups();
+    const std::unique_ptr<RegistryKeyView> root = m_deps.registry->open(kRoot);
+    const QStringList groups = root->childGroups();
     for (const QString& group : groups) {
         if (isSkippedGroup(group))
             continue;
+        // Most of the tens of thousands of groups hold no menu at all: one look at the group's own
+        // subkeys spares the four opens of keys that do not exist.
+        root->beginGroup(group);
+        const QStringList children = root->childGroups();
+        root->endGroup();
+        const bool hasShell = children.contains(QLatin1String("shell"), Qt::CaseInsensitive);
+        const bool hasShellEx = children.contains(QLatin1String("shellex"), Qt::CaseInsensitive);
+        const bool hasBackground = children.contains(QLatin1String("Background"), Qt::CaseInsensitive);
+        if (!hasShell && !hasShellEx && !hasBackground)
+            continue;
         const QString base = kRoot + QLatin1Char('\\') + group;
-        scanShellVerbs(base + QLatin1String("\\shell"));
-        scanShellExHandlers(base + QLatin1String("\\shellex\\ContextMenuHandlers"));
-        scanShellVerbs(base + QLatin1String("\\Background\\shell"));
-        scanShellExHandlers(base + QLatin1String("\\Background\\shellex\\ContextMenuHandlers"));
+        if (hasShell)
+            scanShellVerbs(base + QLatin1String("\\shell"));
+        if (hasShellEx)
+            scanShellExHandlers(base + QLatin1String("\\shellex\\ContextMenuHandlers"));
+        if (hasBackground) {
+            scanShellVerbs(base + QLatin1String("\\Background\\shell"));
+            scanShellExHandlers(base + QLatin1String("\\Background\\shellex\\ContextMenuHandlers"));
+        }
     }
 
     const QString associations = kRoot + QLatin1String("\\SystemFileAssociations");

@@ -43,6 +43,14 @@ std::shared_ptr<MapRegistry> sampleRegistry() {
                   kArchiverId);
     reg->addKey(R + QStringLiteral("Directory\\Background\\shellex\\ContextMenuHandlers\\BgHandler"));
     reg->addKey(R + QStringLiteral("Drive\\shell\\format"));
+    // Key names ignore case.
+    reg->setValue(R + QStringLiteral("Folder\\SHELL\\caps"), QStringLiteral("MUIVerb"),
+                  QStringLiteral("Caps Verb"));
+    reg->addKey(R + QStringLiteral("AllFilesystemObjects\\ShellEx\\ContextMenuHandlers\\CapsHandler"));
+    reg->addKey(R + QStringLiteral("Drive\\BACKGROUND\\Shell\\bgcaps"));
+    // Groups without any menu key.
+    reg->addKey(R + QStringLiteral(".txt\\ShellNew"));
+    reg->setValue(R + QStringLiteral("txtfile"), QStringLiteral("."), QStringLiteral("Text Document"));
     // Skipped top-level groups, by case-sensitive prefix.
     for (const QString& group :
          {QStringLiteral("AppID"), QStringLiteral("MIMEType"), QStringLiteral("Interface"),
@@ -80,6 +88,10 @@ void TestScanner::scanFindsEntriesInEveryPlace() {
     expected[QStringLiteral("BgHandler")]
         << R + QStringLiteral("Directory\\Background\\shellex\\ContextMenuHandlers\\BgHandler");
     expected[QStringLiteral("format")] << R + QStringLiteral("Drive\\shell\\format");
+    expected[QStringLiteral("Caps Verb")] << R + QStringLiteral("Folder\\shell\\caps");
+    expected[QStringLiteral("CapsHandler")]
+        << R + QStringLiteral("AllFilesystemObjects\\shellex\\ContextMenuHandlers\\CapsHandler");
+    expected[QStringLiteral("bgcaps")] << R + QStringLiteral("Drive\\Background\\shell\\bgcaps");
     expected[QStringLiteral("lowercase")] << R + QStringLiteral("mime\\shell\\lowercase");
     expected[QStringLiteral("Rotate")] << R + QStringLiteral("SystemFileAssociations\\image\\shell\\rotate");
     expected[QStringLiteral("Viewer")]
