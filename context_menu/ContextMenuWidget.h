@@ -125,4 +125,5 @@ private:
 
     QRegularExpression m_removePattern; // m_removeRegex compiled once, in loadRules
     int m_restoreFailures = 0;          // entries of the current Restore All run that stayed disabled
+    bool m_refreshing = false; // refreshList lets the event loop run once; no second rescan inside it
 };

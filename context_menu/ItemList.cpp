@@ -10,8 +10,12 @@
 #include <algorithm>
 
 void ContextMenuWidget::refreshList() {
-    if (!m_listWidget)
+    // The event loop runs once inside a rescan; a rescan scheduled meanwhile (a second show, the end
+    // of Restore All) would otherwise fill the maps and the list a second time underneath this one,
+    // which is already reading everything afresh.
+    if (!m_listWidget || m_refreshing)
         return;
+    m_refreshing = true;
     m_listWidget->setUpdatesEnabled(false);
     QList<QPointer<QWidget>> oldRows;
     for (int row = 0; row < m_listWidget->count(); ++row)
@@ -107,6 +111,7 @@ void ContextMenuWidget::refreshList() {
         m_listWidget->setItemWidget(item, button);
     }
     m_listWidget->setUpdatesEnabled(true);
+    m_refreshing = false;
 }
 
 void ContextMenuWidget::updateButtonStyle(QPushButton* button, bool active, bool disabled) {

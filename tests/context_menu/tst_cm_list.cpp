@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 class TestList : public QObject {
     Q_OBJECT
@@ -16,6 +17,7 @@ private slots:
     void modes();
     void emptyScan();
     void namesAreShownAsTyped();
+    void rescanScheduledDuringARescanAddsNothing();
     void findButtonByNameIsExact();
     void updateButtonStyle_data();
     void updateButtonStyle();
@@ -174,6 +176,29 @@ void TestList::namesAreShownAsTyped() {
     }
     QCOMPARE(list[0].name, QStringLiteral("<b>x</b>"));
     QCOMPARE(list[1].name, QStringLiteral("<img src=x>"));
+}
+
+void TestList::rescanScheduledDuringARescanAddsNothing() {
+    auto reg = registryWith({R + QStringLiteral("*\\shell\\a"), R + QStringLiteral("Folder\\shell\\b")});
+    m_root->writePair(QStringLiteral("c"), R + QStringLiteral("*\\shell\\c\nc"), "x");
+    auto page = makePage(reg);
+    using A = ContextMenuTestAccess;
+    A::findDisabledFolder(*page);
+    // Due while the rescan lets the event loop run.
+    QTimer::singleShot(0, page.get(), [&page] { A::refreshList(*page); });
+    A::refreshList(*page);
+    QCOMPARE(A::list(*page)->count(), 3);
+    QCOMPARE(A::active(*page).value(QStringLiteral("a")).size(), 1);
+    QCOMPARE(A::disabled(*page).value(QStringLiteral("c")).size(), 1);
+    QStringList counts;
+    for (const Row& row : rows(*page))
+        counts << row.count;
+    QCOMPARE(counts, (QStringList{"[1]", "[1]", "[1]"}));
+    QCOMPARE(A::status(*page)->text(), QStringLiteral("Total: 3 (Active: 2 | Disabled: 1)"));
+    // The guard is released: a later rescan runs.
+    reg->addKey(R + QStringLiteral("Drive\\shell\\d"));
+    A::refreshList(*page);
+    QCOMPARE(A::list(*page)->count(), 4);
 }
 
 void TestList::findButtonByNameIsExact() {
