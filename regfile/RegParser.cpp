@@ -478,6 +478,22 @@ void merge(KeyTree& tree, const Document& document) {
     }
 }
 
+namespace {
+class NullHandler : public ParseHandler {
+public:
+    QString keySection(QStringView, bool) override { return {}; }
+    QString valueLine(QStringView, bool, quint32, QByteArray&) override { return {}; }
+};
+} // namespace
+
+bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, ParseHandler* check) {
+    NullHandler null;
+    if (!parse(bytes, check ? *check : null, error))
+        return false;
+    TreeBuilder builder(tree);
+    return parse(bytes, builder, error); // cannot fail now: same bytes, same parser
+}
+
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error) {
     tree->clear();
     TreeBuilder builder(*tree);

@@ -59,6 +59,11 @@ bool readDocument(const QByteArray& bytes, Document* document, ParseError* error
 // their subtree and values marked "name"=-.
 void merge(KeyTree& tree, const Document& document);
 
+// Imports a file into `tree` as merge() does, without holding a second copy of it: a first pass
+// checks that the whole file parses (and passes `check`, when given, which sees every key section),
+// only then a second pass applies it. On failure the tree is unchanged.
+bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, ParseHandler* check = nullptr);
+
 // Parses a whole file into `tree` (replacing its contents). On failure the tree is left empty.
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error);
 

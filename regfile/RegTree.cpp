@@ -199,6 +199,8 @@ Key* Key::ensureSubkey(QStringView name) {
     const int pos = subkeyPosition(name, &hash);
     if (pos >= 0)
         return m_subkeys[size_t(pos)].get();
+    if (m_subkeys.empty())
+        m_subkeys.reserve(2); // most keys have one or two subkeys and values: skip the 1-2 growth
     m_subkeys.push_back(std::make_unique<Key>(name.toString(), this));
     Key* created = m_subkeys.back().get();
     if (m_subkeyIndex)
@@ -232,6 +234,8 @@ void Key::setValue(QStringView name, quint32 type, QByteArray data) {
         v.data = std::move(data);
         return;
     }
+    if (m_values.empty())
+        m_values.reserve(2);
     m_values.push_back(Value{name.toString(), type, std::move(data)});
     if (m_valueIndex)
         m_valueIndex->insert(hash, int(m_values.size() - 1),
