@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the .reg parser. Whatever parses must write out and read back to the same
-// tree; whatever does not must say why. The collecting parse, the merge and the scope check must agree
-// with the direct load.
+// tree; whatever does not must say why and change nothing. The collecting parse, the merges and the
+// scope check must agree with the direct load.
 #include "RegParser.h"
 #include "RegScope.h"
 #include "RegTree.h"
@@ -8,6 +8,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+regfile::KeyTree seeded() {
+    regfile::KeyTree tree;
+    tree.createPath(u"HKEY_CLASSES_ROOT\\Existing")
+        ->setValue(u"", regfile::TypeString, regfile::stringData(u"x"));
+    return tree;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -18,13 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort(); // a refusal without a reason
 
     regfile::Document document;
-    regfile::ParseError documentError;
-    if (regfile::readDocument(bytes, &document, &documentError) != loaded)
+    if (regfile::readDocument(bytes, &document, &error) != loaded)
         std::abort();
-    if (loaded) {
+    regfile::KeyTree twoPass = seeded();
+    if (regfile::mergeBytes(twoPass, bytes, &error) != loaded)
+        std::abort();
+    if (!loaded) {
+        if (twoPass != seeded())
+            std::abort(); // a failed import changed the tree
+    } else {
         regfile::KeyTree merged;
         regfile::merge(merged, document);
         if (merged != tree)
+            std::abort();
+        regfile::KeyTree mergedOntoSeed = seeded();
+        regfile::merge(mergedOntoSeed, document);
+        if (mergedOntoSeed != twoPass)
             std::abort();
 
         const QByteArray written = regfile::exportBytes(tree);

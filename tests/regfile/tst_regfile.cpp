@@ -159,7 +159,20 @@ void TestRegFile::mergeHonoursDeletionsAndCase() {
                                 "[HKEY_CLASSES_ROOT\\bar]\n\"drop\"=-\n\"New\"=dword:1\n[-HKCR\\Missing]\n")
                              .toUtf8(),
                          &doc, &error));
+    // The two-pass import gives the same result, and nothing at all for a file that fails late.
+    KeyTree twoPass;
+    QVERIFY(loadTree(exportBytes(tree), &twoPass, &error));
     merge(tree, doc);
+    const QString before = dump(twoPass);
+    QVERIFY(!mergeBytes(twoPass, (kV5 + "[-HKCR\\Foo]\n[HKCR\\New]\n\"a\"=oops\n").toUtf8(), &error));
+    QCOMPARE(error.line, 5);
+    QCOMPARE(dump(twoPass), before);
+    QVERIFY(mergeBytes(twoPass,
+                       utf16le(kV5 + "[-hkcr\\foo\\SHELL\\open]\r\n[HKCR\\FOO\\shell\\Print]\r\n"
+                                     "@=\"Print\"\r\n[HKEY_CLASSES_ROOT\\bar]\r\n\"drop\"=-\r\n"
+                                     "\"New\"=dword:1\r\n[-HKCR\\Missing]\r\n"),
+                       &error));
+    QCOMPARE(dump(twoPass), dump(tree));
     QCOMPARE(dump(tree),
              QStringLiteral("[HKEY_CLASSES_ROOT]\n[HKEY_CLASSES_ROOT\\Foo]\n"
                             "[HKEY_CLASSES_ROOT\\Foo\\shell]\n[HKEY_CLASSES_ROOT\\Foo\\shell\\edit]\n"
