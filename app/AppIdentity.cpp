@@ -1,0 +1,17 @@
+#include "AppIdentity.h"
+
+#include "FontSubstitutes.h"
+#include "build_settings.h"
+
+#include <QApplication>
+#include <QFont>
+
+void applyApplicationIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Olvex Toolkit"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tesmora"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(OLVEX_ORGANIZATION_DOMAIN));
+    qApp->setProperty("FeedbackEmail", QVariant(QStringLiteral(OLVEX_FEEDBACK_EMAIL)));
+    installFontSubstitutes();
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+}
