@@ -1,6 +1,7 @@
 #include "RegParser.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QSysInfo>
 
@@ -503,19 +504,29 @@ bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error) {
     return false;
 }
 
-bool readFileBytes(const QString& path, QByteArray* bytes, QString* error) {
+bool readFileBytes(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes) {
+    auto refuse = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    // A link to a device such as /dev/zero would otherwise be read until memory runs out.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("%1 does not exist").arg(path));
+    if (!info.isFile())
+        return refuse(QStringLiteral("%1 is not a regular file").arg(path));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    if (maxBytes >= 0 && size > maxBytes)
+        return refuse(
+            QStringLiteral("%1 is too large (%2 bytes, at most %3)").arg(path).arg(size).arg(maxBytes));
+    // Bounded by the size seen at open: a file that grows meanwhile is not followed.
+    *bytes = file.read(size);
+    if (file.error() != QFileDevice::NoError || bytes->size() != size)
+        return refuse(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return true;
 }
 

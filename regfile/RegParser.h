@@ -67,7 +67,8 @@ bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, Parse
 // Parses a whole file into `tree` (replacing its contents). On failure the tree is left empty.
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error);
 
-// Reads a file from disk; a file that cannot be read is reported as a fault of the whole file.
-bool readFileBytes(const QString& path, QByteArray* bytes, QString* error);
+// Reads a regular file (after following links) from disk, refusing devices, pipes and folders, and
+// files larger than maxBytes when that is not negative.
+bool readFileBytes(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes = -1);
 
 } // namespace regfile

@@ -467,9 +467,24 @@ void TestRegFile::scopeCheckOfFiles() {
     QVERIFY(!outside.ok);
     QVERIFY2(outside.error.contains("line 3") && outside.error.contains("outside"),
              qPrintable(outside.error));
-    const ScopeCheck missing = checkFileScope(dir.filePath("missing.reg"), "HKCR\\x\\y");
-    QVERIFY(!missing.ok);
-    QVERIFY(!missing.error.isEmpty());
+    // Files that are not what an export writes are refused before they are read.
+    const QString allowed = "HKEY_CLASSES_ROOT\\Directory\\shell\\Foo";
+    QFile huge(dir.filePath("huge.reg"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(65 * 1024 * 1024)); // sparse
+    huge.close();
+    QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.reg")));
+    const struct {
+        QString path;
+        QString fragment;
+    } refused[] = {{dir.filePath("missing.reg"), "does not exist"},
+                   {dir.filePath("huge.reg"), "too large"},
+                   {dir.filePath("zero.reg"), "not a regular file"},
+                   {dir.path(), "not a regular file"}};
+    for (const auto& r : refused) {
+        const ScopeCheck check = checkFileScope(r.path, allowed);
+        QVERIFY(!check.ok);
+        QVERIFY2(check.error.contains(r.fragment), qPrintable(check.error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRegFile)
