@@ -181,6 +181,11 @@ void TestRegTool::messagesAndExitCodes_data() {
         << QByteArray(
                "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\New]\n[HKEY_LOCAL_MACHINE\\X]\n")
         << 1 << "" << access;
+    QTest::newRow("import deleting the root")
+        << QStringList{"import", "{file}"}
+        << QByteArray(
+               "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\New]\n[-HKEY_CLASSES_ROOT]\n")
+        << 1 << "" << access;
     QTest::newRow("import, extra switch") << QStringList{"import", "{file}", "/f"} << QByteArray() << 1 << ""
                                           << "ERROR: Invalid syntax.";
 }

@@ -141,13 +141,16 @@ private:
     int importFile(const Command& c) {
         if (c.positional.size() != 1 || c.yes || c.force)
             return syntaxError(c.operation);
-        // The sandbox holds HKEY_CLASSES_ROOT only; a file naming another root changes nothing.
+        // The sandbox holds HKEY_CLASSES_ROOT only; a file naming another root, or deleting the root
+        // itself, changes nothing.
         class RootCheck : public regfile::ParseHandler {
         public:
-            QString keySection(QStringView path, bool) override {
+            QString keySection(QStringView path, bool remove) override {
                 QStringList parts;
                 if (!regfile::splitKeyPath(path, &parts) || parts.first() != kClassesRoot)
                     return QStringLiteral("outside HKEY_CLASSES_ROOT");
+                if (remove && parts.size() < 2)
+                    return QStringLiteral("a root key cannot be deleted");
                 return {};
             }
             QString valueLine(QStringView, bool, quint32, QByteArray&) override { return {}; }
