@@ -273,6 +273,10 @@ void TestRegFile::wrapsHexLikeTheSystemExport_data() {
         << "ShellState" << quint32(TypeBinary) << 36
         << "\"ShellState\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,"
            "\\\r\n  14,15,16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23";
+    QTest::newRow("prefix a multiple of three")
+        << "Settings" << quint32(TypeBinary) << 30
+        << "\"Settings\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,"
+           "11,12,13,14,\\\r\n  15,16,17,18,19,1a,1b,1c,1d";
     QTest::newRow("one byte left over")
         << "ShellState" << quint32(TypeBinary) << 21
         << "\"ShellState\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,"
