@@ -53,6 +53,12 @@ struct Document {
     std::vector<KeyChange> keys;
 };
 
+// Parses a file from disk. The export form (UTF-16LE) is read in pieces of chunkBytes, so a large hive
+// is never held in memory both as a file and as a tree; other encodings are read whole. Faults of
+// reading are reported with line 0.
+bool parseFile(const QString& path, ParseHandler& handler, ParseError* error, Format* format = nullptr,
+               qint64 chunkBytes = 1 << 20);
+
 bool readDocument(const QByteArray& bytes, Document* document, ParseError* error);
 
 // Applies a document as an import does: creates keys, sets values, removes keys marked [-KEY] with
@@ -66,6 +72,9 @@ bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, Parse
 
 // Parses a whole file into `tree` (replacing its contents). On failure the tree is left empty.
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error);
+
+// loadTree() over a file, read as parseFile() does.
+bool loadTreeFile(const QString& path, KeyTree* tree, ParseError* error, qint64 chunkBytes = 1 << 20);
 
 // Reads a regular file (after following links) from disk, refusing devices, pipes and folders, and
 // files larger than maxBytes when that is not negative.

@@ -1,15 +1,24 @@
 // Feeds arbitrary bytes to the .reg parser. Whatever parses must write out and read back to the same
-// tree; whatever does not must say why and change nothing. The collecting parse, the merges and the
-// scope check must agree with the direct load.
+// tree; whatever does not must say why and change nothing. Reading the bytes from a file in pieces,
+// the collecting parse, the merges and the scope check must agree with the direct load.
 #include "RegParser.h"
 #include "RegScope.h"
 #include "RegTree.h"
 #include "RegWriter.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+// One scratch file in a folder of our own, rewritten for every input.
+const QString& scratchFile() {
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath(QStringLiteral("input.reg"));
+    return path;
+}
+
 regfile::KeyTree seeded() {
     regfile::KeyTree tree;
     tree.createPath(u"HKEY_CLASSES_ROOT\\Existing")
@@ -25,6 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool loaded = regfile::loadTree(bytes, &tree, &error);
     if (!loaded && error.message.isEmpty())
         std::abort(); // a refusal without a reason
+
+    // Reading the same bytes from a file in small pieces must give exactly the same outcome.
+    QFile file(scratchFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+    file.close();
+    regfile::KeyTree pieces;
+    regfile::ParseError piecesError;
+    if (regfile::loadTreeFile(scratchFile(), &pieces, &piecesError, 2 + qint64(size % 7)) != loaded ||
+        pieces != tree || piecesError.line != error.line)
+        std::abort();
 
     regfile::Document document;
     if (regfile::readDocument(bytes, &document, &error) != loaded)

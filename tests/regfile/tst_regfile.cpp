@@ -71,6 +71,8 @@ private slots:
     void mergeHonoursDeletionsAndCase();
     void rejectsMalformedInput_data();
     void rejectsMalformedInput();
+    void readsFilesInPieces_data();
+    void readsFilesInPieces();
     void writesTheExportForm();
     void wrapsHexLikeTheSystemExport_data();
     void wrapsHexLikeTheSystemExport();
@@ -233,6 +235,55 @@ void TestRegFile::rejectsMalformedInput() {
     Document doc;
     QVERIFY(!readDocument(bytes, &doc, &error));
     QVERIFY(doc.keys.empty());
+}
+
+void TestRegFile::readsFilesInPieces_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("errorLine"); // 0: the file parses
+    KeyTree awkward;
+    Key* key = awkward.createPath(u"HKEY_CLASSES_ROOT\\*\\shell\\Long \"quoted\" name");
+    key->setValue(u"a \"long\" value name", TypeBinary, QByteArray(300, '\x5a')); // many continuations
+    key->setValue(u"", TypeString, stringData(QString(3000, QLatin1Char('x'))));  // one line over many pieces
+    key->setValue(u"😀", TypeExpandString, stringData(u"%PATH%"));
+    awkward.createPath(u"HKEY_CLASSES_ROOT\\Ä\\b")->setValue(u"n", TypeDword, QByteArray("\1\0\0\0", 4));
+    QTest::newRow("export form") << exportBytes(awkward) << 0;
+    QTest::newRow("LF only, no final line end")
+        << utf16le("Windows Registry Editor Version 5.00\n\n[HKCR\\a]\n\"x\"=hex:01,\\\n  02") << 0;
+    QTest::newRow("fault after a continuation")
+        << utf16le(kV5 + "[HKCR\\a]\r\n\"x\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n") << 6;
+    QTest::newRow("odd length") << utf16le(kV5 + "[HKCR\\a]\r\n").append('\0') << -1;
+    QTest::newRow("UTF-8 is read whole") << QByteArray("REGEDIT4\n\n[HKCR\\a]\n@=\"\xc3\x84\"\n") << 0;
+}
+
+// Reading the file in pieces (down to one character) gives exactly what parsing the bytes gives.
+void TestRegFile::readsFilesInPieces() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, errorLine);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("hive.reg");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    KeyTree expected;
+    ParseError expectedError;
+    const bool ok = loadTree(bytes, &expected, &expectedError);
+    QCOMPARE(ok, errorLine == 0);
+    if (errorLine > 0)
+        QCOMPARE(expectedError.line, errorLine);
+    for (const qint64 chunk : {2, 3, 5, 64, 1000, 1 << 20}) {
+        KeyTree tree;
+        ParseError error;
+        QCOMPARE(loadTreeFile(path, &tree, &error, chunk), ok);
+        QCOMPARE(dump(tree), dump(expected));
+        QCOMPARE(error.line, expectedError.line);
+        QCOMPARE(error.message.isEmpty(), ok);
+    }
+    KeyTree none;
+    ParseError error;
+    QVERIFY(!loadTreeFile(dir.filePath("missing.reg"), &none, &error));
+    QVERIFY(!loadTreeFile(dir.path(), &none, &error));
+    QVERIFY(error.message.contains("not a regular file"));
 }
 
 void TestRegFile::writesTheExportForm() {
