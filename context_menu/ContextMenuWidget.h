@@ -5,10 +5,10 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -84,9 +84,21 @@ private:
     void findDisabledFolder();
     void scanDisabledFolder(ItemKeyMap& map);
     void recoverAccidentalDisabledItems();
+    QString archiveFilePath(const QString& baseName, const QString& suffix) const;
+    // Base name for a new archive of keyPath: its own pair if it has one, else the first free name;
+    // empty when every candidate is taken by other keys' archives.
+    QString chooseArchiveBaseName(const QString& keyPath) const;
+    // Base names of the pairs whose info file names keyPath.
+    QStringList findArchiveBaseNames(const QString& keyPath) const;
+    // Imports one export file, but only when everything it touches lies at or under keyPath.
+    bool importArchive(const QString& regPath, const QString& keyPath);
+    // Imports every archive pair of the given keys; removes the pairs only when all imports succeeded.
+    bool restoreArchivedKeys(const QStringList& keyPaths, bool logEachFailure);
 
     // toggle
     bool archiveItemToDisabled(const QString& keyPath, const QString& displayName);
+    // The per-row click handler. A row destroyed by a refresh before the queued click arrives drops
+    // the click: the user acted on a list that no longer exists.
     void toggleItem(const QString& name, const QPointer<QPushButton>& button);
 
     ContextMenuDeps m_deps;
@@ -110,4 +122,7 @@ private:
     QStringList m_restoreQueue;
     bool m_isAdmin = false;
     bool m_isFolderValid = true;
+
+    QRegularExpression m_removePattern; // m_removeRegex compiled once, in loadRules
+    int m_restoreFailures = 0;          // entries of the current Restore All run that stayed disabled
 };

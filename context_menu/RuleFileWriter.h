@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <functional>
 
 // rule.json is the user's own file: a write-back changes one value inside the document as read
