@@ -217,7 +217,15 @@ void ContextMenuWidget::onSelectFolderClicked() {
                 activeKeys.insert(key.toLower());
         disposeOfStorageFolder(
             m_disabledFolderPath, newFolder,
-            [](const QString& base, const QString& keyPath) { return base == sanitizeFileName(keyPath); },
+            [](const QString& base, const QString& keyPath) {
+                // A key whose own name is taken gets its pair under "name~N" (N from 2).
+                const QString own = sanitizeFileName(keyPath);
+                if (base == own)
+                    return true;
+                bool isNumber = false;
+                const int variant = base.mid(own.size() + 1).toInt(&isNumber);
+                return isNumber && variant >= 2 && base == own + QLatin1Char('~') + QString::number(variant);
+            },
             activeKeys);
     }
 

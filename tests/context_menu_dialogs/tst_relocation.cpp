@@ -72,7 +72,8 @@ private slots:
     void previousFolderDisposal();
     void previousFolderHoldingTheNewOneIsKept_data();
     void previousFolderHoldingTheNewOneIsKept();
-    void unparsableRuleFileIsLeftAlone();
+    void ruleFileThatCannotTakeTheFolder_data();
+    void ruleFileThatCannotTakeTheFolder();
 };
 
 void tst_Relocation::refusedWhileEntriesAreDisabled() {
@@ -226,6 +227,9 @@ void tst_Relocation::previousFolderDisposal_data() {
     QTest::newRow("pair of a deleted key (its only copy)")
         << QStringList{deleted + QStringLiteral(".reg"), deleted + QStringLiteral(".txt")} << true
         << QStringList{deleted + QStringLiteral(".reg"), deleted + QStringLiteral(".txt")};
+    QTest::newRow("pair under the name of a clash")
+        << QStringList{viewer + QStringLiteral("~2.reg"), viewer + QStringLiteral("~2.txt")} << true
+        << QStringList();
     QTest::newRow("pair before any scan") << viewerPair << false << viewerPair;
     QTest::newRow("pair beside a foreign file") << (QStringList(viewerPair) << QStringLiteral("notes.md"))
                                                 << true << QStringList{QStringLiteral("notes.md")};
@@ -339,22 +343,51 @@ void tst_Relocation::previousFolderHoldingTheNewOneIsKept() {
     QVERIFY(QFileInfo(next).isDir());
 }
 
-void tst_Relocation::unparsableRuleFileIsLeftAlone() {
-    const QByteArray broken = QByteArrayLiteral("{ \"config\": { \"disabled_folder\": ");
-    PageFixture fixture(broken);
+void tst_Relocation::ruleFileThatCannotTakeTheFolder_data() {
+    QTest::addColumn<QByteArray>("content"); // null: no rule.json
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("not JSON") << QByteArrayLiteral("{ \"config\": { \"disabled_folder\": ") << true
+                              << QStringList();
+    QTest::newRow("top-level array") << QByteArrayLiteral("[\"disabled\"]") << true << QStringList();
+    QTest::newRow("missing") << QByteArray() << true << QStringList();
+    QTest::newRow("not writable") << ruleJsonWith({}) << false
+                                  << QStringList{QStringLiteral("warning: Failed to write to rule.json")};
+}
+
+void tst_Relocation::ruleFileThatCannotTakeTheFolder() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, writable);
+    QFETCH(QStringList, log);
+
+    PageFixture fixture(content);
     const QString previous = fixture.path(QStringLiteral("disabled"));
     QVERIFY(QDir().mkpath(previous));
     settle(fixture);
     const QString next = fixture.path(QStringLiteral("next"));
     QVERIFY(QDir().mkpath(next));
+    const QFile::Permissions permissions = QFile::permissions(fixture.root());
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(fixture.root(), permissions); });
+    if (!writable) {
+        QFile::setPermissions(fixture.root(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile probe(fixture.path(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.close();
+            probe.remove();
+            QSKIP("folder permissions do not bind this user");
+        }
+    }
     Dialogs::setNextDirectory(next);
-    LogCapture log;
+    LogCapture capture;
 
     ContextMenuTestAccess::selectFolder(fixture.page());
 
     QCOMPARE(titles(Dialogs::takeShown()), QStringLiteral("<picker>, Success"));
-    QCOMPARE(fixture.ruleJsonBytes(), broken);
-    QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(capture.lines(), log);
+    QCOMPARE(QFileInfo::exists(fixture.ruleJsonPath()), !content.isNull());
+    if (!content.isNull())
+        QCOMPARE(fixture.ruleJsonBytes(), content);
     // The switch holds for this run; the folder the next start will look for is kept.
     QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), next);
     QVERIFY(ContextMenuTestAccess::folderValid(fixture.page()));
