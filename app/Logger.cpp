@@ -9,8 +9,14 @@
 #include <QTextStream>
 
 static QFile* g_logFile = nullptr;
+static QString g_logPathOverride;
 
-void initLogger() { initLoggerAt(QCoreApplication::applicationDirPath() + QLatin1String("/debug.log")); }
+void setLogFilePathOverride(const QString& path) { g_logPathOverride = path; }
+
+void initLogger() {
+    initLoggerAt(g_logPathOverride.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1String("/debug.log")
+                                             : g_logPathOverride);
+}
 
 void initLoggerAt(const QString& path) {
     g_logFile = new QFile(path);

@@ -50,6 +50,7 @@ void ContextMenuWidget::toggleItem(const QString& name, const QPointer<QPushButt
     }
 
     button->setEnabled(false);
+    bool changed = false;
     if (m_activeItems.contains(name)) {
         const QStringList keys = m_activeItems.value(name);
         bool anyDisabled = false;
@@ -69,6 +70,7 @@ void ContextMenuWidget::toggleItem(const QString& name, const QPointer<QPushButt
             else
                 m_disabledItems.insert(name, keys);
             m_activeItems.remove(name);
+            changed = true;
             updateButtonStyle(button, false, true);
             updateStatusLabel();
         }
@@ -80,9 +82,14 @@ void ContextMenuWidget::toggleItem(const QString& name, const QPointer<QPushButt
             else
                 m_activeItems.insert(name, keys);
             m_disabledItems.remove(name);
+            changed = true;
             updateButtonStyle(button, true, false);
             updateStatusLabel();
         }
     }
+    // The click itself flipped the checkable button; when the entry stayed where it was, its
+    // checked state must keep telling the truth.
+    if (!changed && (m_activeItems.contains(name) || m_disabledItems.contains(name)))
+        button->setChecked(m_activeItems.contains(name));
     button->setEnabled(true);
 }

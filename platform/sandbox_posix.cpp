@@ -1,14 +1,23 @@
 #include "Sandbox.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtGlobal>
 
+// The seed is a resource of this static library. Naming its initialiser here makes the linker keep
+// it in every program that prepares a sandbox; otherwise nothing refers to it and it is dropped.
+static void registerSeedResource() {
+    Q_INIT_RESOURCE(sandbox_seed);
+}
+
 namespace sandbox {
 
-QString folder() { return qEnvironmentVariable(kEnvironmentVariable); }
+QString folder() {
+    return qEnvironmentVariable(kEnvironmentVariable);
+}
 
 QString hivePath() {
     const QString dir = folder();
@@ -16,13 +25,19 @@ QString hivePath() {
 }
 
 void prepare(const QString& rootDir) {
+    registerSeedResource();
+
+    // Children may run in another working directory, so they are always given an absolute folder.
     QString dir = folder();
-    if (dir.isEmpty()) {
-        dir = QDir(rootDir).filePath(QString::fromLatin1(kFolderName));
-        qputenv(kEnvironmentVariable, QFile::encodeName(dir));
+    dir = dir.isEmpty() ? QDir(rootDir).absoluteFilePath(QString::fromLatin1(kFolderName))
+                        : QDir(dir).absolutePath();
+    qputenv(kEnvironmentVariable, QFile::encodeName(dir));
+
+    if (!QDir().mkpath(dir)) {
+        qWarning() << "[Sandbox] Cannot create the sandbox folder" << dir;
+        return;
     }
-    QDir().mkpath(dir);
-    const QString hive = QDir(dir).filePath(QString::fromLatin1(kHiveFileName));
+    const QString hive = hivePath();
     if (QFileInfo::exists(hive))
         return;
     QFile seed(QStringLiteral(":/sandbox/HKEY_CLASSES_ROOT.reg"));
@@ -30,9 +45,10 @@ void prepare(const QString& rootDir) {
         qWarning() << "[Sandbox] No seed hive available for" << hive;
         return;
     }
+    const QByteArray data = seed.readAll();
     QSaveFile out(hive);
-    if (!out.open(QIODevice::WriteOnly) || out.write(seed.readAll()) < 0 || !out.commit())
-        qWarning() << "[Sandbox] Failed to seed the sandbox hive at" << hive;
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        qWarning() << "[Sandbox] Failed to seed the sandbox hive at" << hive << out.errorString();
 }
 
 } // namespace sandbox

@@ -1,0 +1,82 @@
+// Renders every page of the window into <out>/page-<n>.png, against a private copy of the data
+// and a fresh sandbox, so a screenshot run never touches the user's own files.
+#include "AppConfig.h"
+#include "AppIdentity.h"
+#include "Dialogs.h"
+#include "Logger.h"
+#include "Olvex.h"
+#include "Sandbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+static void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: olvex_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(outDir);
+
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    QDir().mkpath(root.filePath(QStringLiteral("figures")));
+    QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rule.json")),
+                root.filePath(QStringLiteral("rule.json")));
+    qunsetenv(sandbox::kEnvironmentVariable);
+    AppConfig::initializeFrom(root.path());
+    sandbox::prepare(root.path());
+    setLogFilePathOverride(root.filePath(QStringLiteral("debug.log")));
+    Dialogs::setIntercept(true);
+    applyApplicationIdentity();
+
+    Olvex window;
+    window.show();
+    settle(300);
+    for (int i = 0;; ++i) {
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("navButton%1").arg(i));
+        if (!button)
+            break;
+        button->click();
+        settle(1500); // the context menu page rescans 100 ms after it is shown
+        const QString file = QDir(outDir).filePath(QStringLiteral("page-%1.png").arg(i));
+        if (!window.grab().save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(file));
+
+        // The same page at its full height, so long pages show everything once.
+        auto* stack = window.findChild<QStackedWidget*>(QStringLiteral("pageStack"));
+        auto* scroll = stack ? qobject_cast<QScrollArea*>(stack->currentWidget()) : nullptr;
+        const int fullHeight = scroll ? scroll->widget()->sizeHint().height() + 40 : 0;
+        if (fullHeight > window.height()) {
+            const QSize normal = window.size();
+            window.resize(normal.width(), fullHeight);
+            settle(200);
+            const QString full = QDir(outDir).filePath(QStringLiteral("page-%1-full.png").arg(i));
+            window.grab().save(full);
+            std::printf("%s\n", qPrintable(full));
+            window.resize(normal);
+            settle(200);
+        }
+    }
+    return 0;
+}
