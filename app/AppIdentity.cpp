@@ -1,5 +1,6 @@
 #include "AppIdentity.h"
 
+#include "FontSubstitutes.h"
 #include "build_settings.h"
 
 #include <QApplication>
@@ -11,5 +12,6 @@ void applyApplicationIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Tesmora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral(OLVEX_ORGANIZATION_DOMAIN));
     qApp->setProperty("FeedbackEmail", QVariant(QStringLiteral(OLVEX_FEEDBACK_EMAIL)));
+    installFontSubstitutes();
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
 }

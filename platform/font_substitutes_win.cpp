@@ -1,0 +1,3 @@
+#include "FontSubstitutes.h"
+
+void installFontSubstitutes() {}

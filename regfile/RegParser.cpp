@@ -1,0 +1,506 @@
+#include "RegParser.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QSysInfo>
+
+namespace regfile {
+
+namespace {
+
+const QLatin1String kHeaderVersion5("Windows Registry Editor Version 5.00");
+const QLatin1String kHeaderRegedit4("REGEDIT4");
+
+// The registry's own limit; it also bounds the recursion of everything that walks a tree.
+constexpr int kMaxKeyDepth = 512;
+
+inline bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+inline int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+inline void skipBlanks(const char16_t*& q, const char16_t* e) {
+    while (q < e && isBlank(*q))
+        ++q;
+}
+
+// Case-insensitive test for an ASCII keyword at q.
+bool startsWithWord(const char16_t* q, const char16_t* e, const char* word) {
+    for (; *word; ++word, ++q) {
+        if (q == e)
+            return false;
+        char16_t c = *q;
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(*word))
+            return false;
+    }
+    return true;
+}
+
+// Line number (1-based) of the first line that is not valid UTF-8.
+int firstInvalidUtf8Line(const QByteArray& bytes, qsizetype from) {
+    int line = 1;
+    while (from <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString ignored = decoder.decode(QByteArrayView(bytes).sliced(from, end - from));
+        if (decoder.hasError())
+            return line;
+        from = end + 1;
+        ++line;
+    }
+    return 0;
+}
+
+// The text of the file: a view straight into the bytes for UTF-16LE on a little-endian machine,
+// otherwise decoded into `storage`.
+bool decodeText(const QByteArray& bytes, QString* storage, QStringView* text, ParseError* error) {
+    const auto* u = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n >= 2 && ((u[0] == 0xff && u[1] == 0xfe) || (u[0] == 0xfe && u[1] == 0xff))) {
+        const bool little = u[0] == 0xff;
+        if ((n - 2) % 2 != 0) {
+            *error = {0, QStringLiteral("the file ends in the middle of a UTF-16 character")};
+            return false;
+        }
+        const char* body = bytes.constData() + 2;
+        if (little && QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+            reinterpret_cast<quintptr>(body) % alignof(char16_t) == 0) {
+            *text = QStringView(reinterpret_cast<const char16_t*>(body), (n - 2) / 2);
+            return true;
+        }
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        *storage = decoder.decode(QByteArrayView(bytes).sliced(2));
+        *text = *storage;
+        return true;
+    }
+    const qsizetype start = (n >= 3 && u[0] == 0xef && u[1] == 0xbb && u[2] == 0xbf) ? 3 : 0;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    *storage = decoder.decode(QByteArrayView(bytes).sliced(start));
+    if (decoder.hasError()) {
+        *error = {firstInvalidUtf8Line(bytes, start), QStringLiteral("the text is not valid UTF-8")};
+        return false;
+    }
+    *text = *storage;
+    return true;
+}
+
+class Parser {
+public:
+    Parser(QStringView text, ParseHandler& handler) : m_text(text), m_handler(handler) {}
+
+    bool run(ParseError* error, Format* format) {
+        const bool ok = parseAll();
+        if (!ok && error)
+            *error = m_error;
+        if (ok && format)
+            *format = m_format;
+        return ok;
+    }
+
+private:
+    bool nextLine(QStringView* line) {
+        if (m_pos >= m_text.size())
+            return false;
+        qsizetype end = m_text.indexOf(u'\n', m_pos);
+        if (end < 0)
+            end = m_text.size();
+        qsizetype len = end - m_pos;
+        if (len > 0 && m_text[m_pos + len - 1] == u'\r')
+            --len;
+        *line = m_text.mid(m_pos, len);
+        m_pos = end + 1;
+        ++m_line;
+        return true;
+    }
+
+    bool fail(const QString& message) {
+        m_error = {m_line, message};
+        return false;
+    }
+
+    bool handlerResult(const QString& message) { return message.isEmpty() || fail(message); }
+
+    bool parseAll() {
+        QStringView line;
+        for (;;) {
+            if (!nextLine(&line)) {
+                m_line = 0;
+                return fail(QStringLiteral("the file is empty: it has no header line"));
+            }
+            const QStringView header = line.trimmed();
+            if (header.isEmpty())
+                continue;
+            if (header == kHeaderVersion5) {
+                m_format = Format::Version5;
+            } else if (header == kHeaderRegedit4) {
+                m_format = Format::Regedit4;
+            } else {
+                return fail(QStringLiteral("the file does not begin with \"%1\" or \"%2\"")
+                                .arg(kHeaderVersion5, kHeaderRegedit4));
+            }
+            break;
+        }
+        while (nextLine(&line)) {
+            const char16_t* q = line.utf16();
+            const char16_t* e = q + line.size();
+            skipBlanks(q, e);
+            if (q == e || *q == u';')
+                continue;
+            bool ok = false;
+            if (*q == u'[')
+                ok = keyLine(QStringView(q, e));
+            else if (*q == u'"' || *q == u'@')
+                ok = valueLine(q, e);
+            else
+                ok = fail(QStringLiteral("unexpected text: expected a [key] line, a value or a comment"));
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    bool keyLine(QStringView s) {
+        s = s.trimmed();
+        if (!s.endsWith(u']'))
+            return fail(QStringLiteral("the key line does not end with \"]\""));
+        QStringView path = s.mid(1, s.size() - 2);
+        const bool remove = path.startsWith(u'-');
+        if (remove)
+            path = path.mid(1);
+        int separators = 0;
+        bool emptyPart = path.isEmpty();
+        char16_t previous = u'\\';
+        for (const QChar qc : path) {
+            const char16_t c = qc.unicode();
+            if (c == u'\\') {
+                emptyPart |= previous == u'\\';
+                ++separators;
+            }
+            previous = c;
+        }
+        if (emptyPart || previous == u'\\')
+            return fail(QStringLiteral("invalid key path \"%1\"").arg(path));
+        if (separators >= kMaxKeyDepth)
+            return fail(QStringLiteral("the key path is nested more than %1 levels deep").arg(kMaxKeyDepth));
+        m_inKey = true;
+        m_keyRemoved = remove;
+        return handlerResult(m_handler.keySection(path, remove));
+    }
+
+    // Reads a quoted string at q (which points at the opening quote) and leaves q after the closing
+    // quote. The result is a view into the line unless it held escapes.
+    bool quoted(const char16_t*& q, const char16_t* e, QStringView* out, QString* storage) {
+        const char16_t* start = ++q;
+        while (q < e && *q != u'"' && *q != u'\\')
+            ++q;
+        if (q < e && *q == u'"') {
+            *out = QStringView(start, q - start);
+            ++q;
+            return true;
+        }
+        storage->clear();
+        storage->append(QStringView(start, q - start));
+        while (q < e && *q != u'"') {
+            if (*q == u'\\') {
+                if (q + 1 == e || (q[1] != u'\\' && q[1] != u'"'))
+                    return fail(QStringLiteral("unknown escape sequence in a quoted string "
+                                               "(only \\\\ and \\\" are allowed)"));
+                ++q;
+            }
+            storage->append(QChar(*q));
+            ++q;
+        }
+        if (q == e)
+            return fail(QStringLiteral("missing closing quote"));
+        ++q;
+        *out = *storage;
+        return true;
+    }
+
+    bool restOfLineEmpty(const char16_t* q, const char16_t* e) {
+        skipBlanks(q, e);
+        return q == e || *q == u';' || fail(QStringLiteral("unexpected text after the value"));
+    }
+
+    bool valueLine(const char16_t* q, const char16_t* e) {
+        QStringView name;
+        if (*q == u'@')
+            ++q;
+        else if (!quoted(q, e, &name, &m_nameStorage))
+            return false;
+        skipBlanks(q, e);
+        if (q == e || *q != u'=')
+            return fail(QStringLiteral("expected \"=\" after the value name"));
+        ++q;
+        skipBlanks(q, e);
+        if (!m_inKey)
+            return fail(QStringLiteral("a value before the first [key] line"));
+        if (m_keyRemoved)
+            return fail(QStringLiteral("a value under a key that the file deletes ([-key])"));
+        if (q == e)
+            return fail(QStringLiteral("missing value data after \"=\""));
+
+        QByteArray data;
+        if (*q == u'-') {
+            if (!restOfLineEmpty(q + 1, e))
+                return false;
+            return handlerResult(m_handler.valueLine(name, true, TypeNone, data));
+        }
+        if (*q == u'"') {
+            QStringView text;
+            if (!quoted(q, e, &text, &m_dataStorage) || !restOfLineEmpty(q, e))
+                return false;
+            data = stringData(text);
+            return handlerResult(m_handler.valueLine(name, false, TypeString, data));
+        }
+        if (startsWithWord(q, e, "dword:")) {
+            q += 6;
+            quint32 number = 0;
+            int digits = 0;
+            for (int d; q < e && (d = hexDigit(*q)) >= 0; ++q, ++digits)
+                number = (number << 4) | quint32(d);
+            if (digits == 0 || digits > 8)
+                return fail(QStringLiteral("a dword needs 1 to 8 hex digits"));
+            if (!restOfLineEmpty(q, e))
+                return false;
+            data.resize(4);
+            for (int i = 0; i < 4; ++i)
+                data[i] = char((number >> (8 * i)) & 0xff);
+            return handlerResult(m_handler.valueLine(name, false, TypeDword, data));
+        }
+        if (startsWithWord(q, e, "hex")) {
+            q += 3;
+            quint32 type = TypeBinary;
+            if (q < e && *q == u'(') {
+                ++q;
+                quint64 number = 0;
+                int digits = 0;
+                for (int d; q < e && (d = hexDigit(*q)) >= 0; ++q, ++digits)
+                    number = (number << 4) | quint64(d);
+                if (digits == 0 || digits > 8 || q == e || *q != u')')
+                    return fail(QStringLiteral("invalid value type in hex(...)"));
+                ++q;
+                type = quint32(number);
+            }
+            if (q == e || *q != u':')
+                return fail(QStringLiteral("expected \":\" after hex"));
+            ++q;
+            if (!hexBytes(q, e, &data))
+                return false;
+            if (m_format == Format::Regedit4 &&
+                (type == TypeString || type == TypeExpandString || type == TypeMultiString))
+                data = widenAnsi(data);
+            return handlerResult(m_handler.valueLine(name, false, type, data));
+        }
+        return fail(QStringLiteral("unrecognised value data: expected \"text\", dword:, hex: or hex(n):"));
+    }
+
+    // Comma-separated bytes; a backslash after a comma continues the list on the next line.
+    bool hexBytes(const char16_t* q, const char16_t* e, QByteArray* out) {
+        enum { Start, AfterByte, AfterComma } state = Start;
+        // A line of n characters holds at most n/3 + 1 bytes; grown again for each continuation.
+        qsizetype count = 0;
+        out->resize((e - q) / 3 + 1);
+        for (;;) {
+            skipBlanks(q, e);
+            if (q == e || *q == u';') {
+                if (state == AfterComma)
+                    return fail(QStringLiteral("the hex data ends with a comma"));
+                out->resize(count);
+                return true;
+            }
+            if (state == AfterByte) {
+                if (*q != u',')
+                    return fail(QStringLiteral("expected \",\" between hex bytes"));
+                ++q;
+                state = AfterComma;
+                continue;
+            }
+            if (*q == u'\\') {
+                const char16_t* rest = q + 1;
+                skipBlanks(rest, e);
+                if (rest != e)
+                    return fail(QStringLiteral("unexpected text after the line continuation \"\\\""));
+                QStringView next;
+                if (!nextLine(&next))
+                    return fail(QStringLiteral("the hex data continues past the end of the file"));
+                q = next.utf16();
+                e = q + next.size();
+                out->resize(count + (e - q) / 3 + 1);
+                continue;
+            }
+            const int high = hexDigit(*q);
+            if (high < 0)
+                return fail(QStringLiteral("invalid hex byte"));
+            ++q;
+            int value = high;
+            if (q < e && hexDigit(*q) >= 0)
+                value = value * 16 + hexDigit(*q++);
+            out->data()[count++] = char(value);
+            state = AfterByte;
+        }
+    }
+
+    // REGEDIT4 files hold string data of hex(...) values in the machine's 8-bit code page.
+    static QByteArray widenAnsi(const QByteArray& narrow) {
+        QByteArray wide(narrow.size() * 2, '\0');
+        for (qsizetype i = 0; i < narrow.size(); ++i)
+            wide[2 * i] = narrow[i];
+        return wide;
+    }
+
+    QStringView m_text;
+    ParseHandler& m_handler;
+    qsizetype m_pos = 0;
+    int m_line = 0;
+    ParseError m_error;
+    Format m_format = Format::Version5;
+    bool m_inKey = false;
+    bool m_keyRemoved = false;
+    QString m_nameStorage;
+    QString m_dataStorage;
+};
+
+class DocumentBuilder : public ParseHandler {
+public:
+    explicit DocumentBuilder(Document& document) : m_document(document) {}
+    QString keySection(QStringView path, bool remove) override {
+        m_document.keys.push_back(KeyChange{path.toString(), remove, {}});
+        return {};
+    }
+    QString valueLine(QStringView name, bool remove, quint32 type, QByteArray& data) override {
+        m_document.keys.back().values.push_back(ValueChange{name.toString(), remove, type, std::move(data)});
+        return {};
+    }
+
+private:
+    Document& m_document;
+};
+
+// Applies sections straight to a tree. Remembers the keys of the previous path, because files list
+// keys depth-first and most paths extend the one before.
+class TreeBuilder : public ParseHandler {
+public:
+    explicit TreeBuilder(KeyTree& tree) : m_tree(tree) {}
+
+    QString keySection(QStringView path, bool remove) override {
+        if (remove) {
+            m_tree.deleteSubtree(path);
+            m_chain.clear();
+            m_current = nullptr;
+            return {};
+        }
+        Key* key = &m_tree.top();
+        size_t depth = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= path.size(); ++i) {
+            if (i != path.size() && path[i] != u'\\')
+                continue;
+            const QStringView part = path.mid(start, i - start);
+            start = i + 1;
+            if (depth < m_chain.size() && m_chain[depth]->name() == part) {
+                key = m_chain[depth];
+            } else {
+                m_chain.resize(depth);
+                key = depth == 0 ? key->ensureSubkey(canonicalRootName(part)) : key->ensureSubkey(part);
+                m_chain.push_back(key);
+            }
+            ++depth;
+        }
+        m_chain.resize(depth);
+        m_current = key;
+        return {};
+    }
+
+    QString valueLine(QStringView name, bool remove, quint32 type, QByteArray& data) override {
+        if (remove)
+            m_current->removeValue(name);
+        else
+            m_current->setValue(name, type, std::move(data));
+        return {};
+    }
+
+private:
+    KeyTree& m_tree;
+    std::vector<Key*> m_chain;
+    Key* m_current = nullptr;
+};
+
+} // namespace
+
+QString ParseError::toString() const {
+    return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message) : message;
+}
+
+bool parse(const QByteArray& bytes, ParseHandler& handler, ParseError* error, Format* format) {
+    QString storage;
+    QStringView text;
+    ParseError decodeError;
+    if (!decodeText(bytes, &storage, &text, &decodeError)) {
+        if (error)
+            *error = decodeError;
+        return false;
+    }
+    return Parser(text, handler).run(error, format);
+}
+
+bool readDocument(const QByteArray& bytes, Document* document, ParseError* error) {
+    Document parsed;
+    DocumentBuilder builder(parsed);
+    if (!parse(bytes, builder, error, &parsed.format))
+        return false;
+    *document = std::move(parsed);
+    return true;
+}
+
+void merge(KeyTree& tree, const Document& document) {
+    TreeBuilder builder(tree);
+    for (const KeyChange& key : document.keys) {
+        builder.keySection(key.path, key.remove);
+        for (const ValueChange& value : key.values) {
+            QByteArray data = value.data;
+            builder.valueLine(value.name, value.remove, value.type, data);
+        }
+    }
+}
+
+bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error) {
+    tree->clear();
+    TreeBuilder builder(*tree);
+    if (parse(bytes, builder, error))
+        return true;
+    tree->clear();
+    return false;
+}
+
+bool readFileBytes(const QString& path, QByteArray* bytes, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace regfile

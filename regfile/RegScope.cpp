@@ -1,0 +1,80 @@
+#include "RegScope.h"
+
+#include "RegParser.h"
+#include "RegTree.h"
+
+namespace regfile {
+
+namespace {
+
+const QLatin1String kClassesRoot("HKEY_CLASSES_ROOT");
+
+// "." and ".." mean nothing special to the registry, but a path holding them is never one that
+// this program wrote, so it is not trusted either.
+bool hasDotComponent(const QStringList& parts) {
+    for (const QString& part : parts)
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return true;
+    return false;
+}
+
+class ScopeHandler : public ParseHandler {
+public:
+    ScopeHandler(const QStringList& allowed, const QString& allowedText)
+        : m_allowed(allowed), m_allowedText(allowedText) {}
+
+    QString keySection(QStringView path, bool /*remove*/) override {
+        QStringList parts;
+        bool inside =
+            splitKeyPath(path, &parts) && !hasDotComponent(parts) && parts.size() >= m_allowed.size();
+        for (qsizetype i = 0; inside && i < m_allowed.size(); ++i)
+            inside = parts[i].compare(m_allowed[i], Qt::CaseInsensitive) == 0;
+        if (!inside)
+            return QStringLiteral("the key \"%1\" lies outside \"%2\"").arg(path, m_allowedText);
+        ++m_keys;
+        return {};
+    }
+    QString valueLine(QStringView, bool, quint32, QByteArray&) override { return {}; }
+
+    int keys() const { return m_keys; }
+
+private:
+    const QStringList& m_allowed;
+    const QString& m_allowedText;
+    int m_keys = 0;
+};
+
+ScopeCheck refuse(const QString& error) {
+    return ScopeCheck{false, error};
+}
+
+} // namespace
+
+ScopeCheck checkScope(const QByteArray& regFileBytes, const QString& allowedKeyPath) {
+    QStringList allowed;
+    if (!splitKeyPath(allowedKeyPath, &allowed) || hasDotComponent(allowed))
+        return refuse(QStringLiteral("invalid key path \"%1\"").arg(allowedKeyPath));
+    if (allowed.first() != kClassesRoot || allowed.size() < 2)
+        return refuse(QStringLiteral("the key path \"%1\" does not name a key inside HKEY_CLASSES_ROOT")
+                          .arg(allowedKeyPath));
+    ScopeHandler handler(allowed, allowedKeyPath);
+    ParseError error;
+    if (!parse(regFileBytes, handler, &error))
+        return refuse(error.toString());
+    if (handler.keys() == 0)
+        return refuse(QStringLiteral("the file changes no registry key"));
+    return ScopeCheck{true, QString()};
+}
+
+ScopeCheck checkFileScope(const QString& regFilePath, const QString& allowedKeyPath) {
+    QByteArray bytes;
+    QString error;
+    if (!readFileBytes(regFilePath, &bytes, &error))
+        return refuse(error);
+    ScopeCheck check = checkScope(bytes, allowedKeyPath);
+    if (!check.ok)
+        check.error = QStringLiteral("%1: %2").arg(regFilePath, check.error);
+    return check;
+}
+
+} // namespace regfile

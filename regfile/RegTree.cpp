@@ -1,0 +1,340 @@
+#include "RegTree.h"
+
+#include <QChar>
+#include <QSysInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace regfile {
+
+namespace {
+
+// Case-insensitive hash consistent with QStringView::compare(..., Qt::CaseInsensitive), which
+// folds whole code points.
+struct FoldHash {
+    size_t operator()(QStringView s) const noexcept {
+        size_t h = 1469598103934665603ull;
+        const char16_t* p = s.utf16();
+        const char16_t* end = p + s.size();
+        while (p < end) {
+            char32_t c = *p++;
+            if (c < 0x80) {
+                if (c >= 'A' && c <= 'Z')
+                    c += 'a' - 'A';
+            } else {
+                if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+                    c = QChar::surrogateToUcs4(char16_t(c), *p++);
+                c = QChar::toCaseFolded(c);
+            }
+            h = (h ^ c) * 1099511628211ull;
+        }
+        return h;
+    }
+};
+
+constexpr size_t kIndexThreshold = 8;
+
+// Simple case folding maps each code point to one code point of the same UTF-16 length, so names
+// of different lengths never match.
+bool sameName(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.isEmpty())
+        return true;
+    return std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0 ||
+           a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// Name -> position, open addressing without an allocation per entry; a key with tens of thousands
+// of subkeys is common (the classes root itself).
+class NameIndex {
+public:
+    template <typename NameAt> int find(QStringView name, quint32 hash, NameAt nameAt) const {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.position < 0)
+                return -1;
+            if (slot.hash == hash && sameName(nameAt(slot.position), name))
+                return slot.position;
+        }
+    }
+
+    template <typename NameAt> void insert(quint32 hash, int position, NameAt nameAt) {
+        if (size_t(m_count + 1) * 2 > m_slots.size())
+            rebuild(std::max<size_t>(16, m_slots.size() * 2), m_count, nameAt);
+        place(hash, position);
+        ++m_count;
+    }
+
+    template <typename NameAt> void rebuild(size_t slotCount, int count, NameAt nameAt) {
+        m_slots.assign(slotCount, Slot{});
+        for (int i = 0; i < count; ++i)
+            place(quint32(FoldHash()(nameAt(i))), i);
+        m_count = count;
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        int position = -1;
+    };
+    void place(quint32 hash, int position) {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        while (m_slots[i].position >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{hash, position};
+    }
+
+    std::vector<Slot> m_slots;
+    int m_count = 0;
+};
+
+QByteArray stringData(QStringView text) {
+    QByteArray data(int((text.size() + 1) * 2), Qt::Uninitialized);
+    char* out = data.data();
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        if (!text.isEmpty())
+            std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
+        out[2 * text.size()] = 0;
+        out[2 * text.size() + 1] = 0;
+        return data;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.utf16()[i];
+        out[2 * i] = char(c & 0xff);
+        out[2 * i + 1] = char(c >> 8);
+    }
+    out[2 * text.size()] = 0;
+    out[2 * text.size() + 1] = 0;
+    return data;
+}
+
+static QString utf16FromBytes(const char* p, qsizetype units) {
+    QString s(units, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = char16_t(uchar(p[2 * i]) | (uchar(p[2 * i + 1]) << 8));
+    return s;
+}
+
+QString stringFromData(const QByteArray& data) {
+    const qsizetype units = data.size() / 2;
+    const char* p = data.constData();
+    qsizetype n = 0;
+    while (n < units && (p[2 * n] != 0 || p[2 * n + 1] != 0))
+        ++n;
+    return utf16FromBytes(p, n);
+}
+
+QStringList multiStringFromData(const QByteArray& data) {
+    QStringList out;
+    const qsizetype units = data.size() / 2;
+    const char* p = data.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= units; ++i) {
+        if (i == units || (p[2 * i] == 0 && p[2 * i + 1] == 0)) {
+            if (i == start)
+                break; // an empty string (or the end of the data) ends the list
+            out.append(utf16FromBytes(p + 2 * start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+Key::Key(QString name, Key* parent) : m_name(std::move(name)), m_parent(parent) {}
+
+Key::~Key() = default;
+
+QString Key::path() const {
+    if (!m_parent || !m_parent->m_parent)
+        return m_name;
+    return m_parent->path() + QLatin1Char('\\') + m_name;
+}
+
+template <typename NameAt>
+static int positionOf(QStringView name, size_t count, NameAt nameAt, std::unique_ptr<NameIndex>& index,
+                      quint32* hash) {
+    if (count <= kIndexThreshold) {
+        for (size_t i = 0; i < count; ++i)
+            if (sameName(nameAt(int(i)), name))
+                return int(i);
+        return -1;
+    }
+    if (!index) {
+        index = std::make_unique<NameIndex>();
+        size_t slotCount = 16;
+        while (slotCount < count * 2 + 2)
+            slotCount *= 2;
+        index->rebuild(slotCount, int(count), nameAt);
+    }
+    *hash = quint32(FoldHash()(name));
+    return index->find(name, *hash, nameAt);
+}
+
+int Key::subkeyPosition(QStringView name, quint32* hash) const {
+    return positionOf(
+        name, m_subkeys.size(), [this](int i) { return QStringView(m_subkeys[size_t(i)]->m_name); },
+        m_subkeyIndex, hash);
+}
+
+int Key::valuePosition(QStringView name, quint32* hash) const {
+    return positionOf(
+        name, m_values.size(), [this](int i) { return QStringView(m_values[size_t(i)].name); }, m_valueIndex,
+        hash);
+}
+
+Key* Key::subkey(QStringView name) const {
+    quint32 hash = 0;
+    const int pos = subkeyPosition(name, &hash);
+    return pos < 0 ? nullptr : m_subkeys[size_t(pos)].get();
+}
+
+Key* Key::ensureSubkey(QStringView name) {
+    quint32 hash = 0;
+    const int pos = subkeyPosition(name, &hash);
+    if (pos >= 0)
+        return m_subkeys[size_t(pos)].get();
+    m_subkeys.push_back(std::make_unique<Key>(name.toString(), this));
+    Key* created = m_subkeys.back().get();
+    if (m_subkeyIndex)
+        m_subkeyIndex->insert(hash, int(m_subkeys.size() - 1),
+                              [this](int i) { return QStringView(m_subkeys[size_t(i)]->m_name); });
+    return created;
+}
+
+bool Key::removeSubkey(QStringView name) {
+    quint32 hash = 0;
+    const int pos = subkeyPosition(name, &hash);
+    if (pos < 0)
+        return false;
+    m_subkeys.erase(m_subkeys.begin() + pos);
+    m_subkeyIndex.reset(); // positions moved; rebuilt on the next lookup
+    return true;
+}
+
+const Value* Key::value(QStringView name) const {
+    quint32 hash = 0;
+    const int pos = valuePosition(name, &hash);
+    return pos < 0 ? nullptr : &m_values[size_t(pos)];
+}
+
+void Key::setValue(QStringView name, quint32 type, QByteArray data) {
+    quint32 hash = 0;
+    const int pos = valuePosition(name, &hash);
+    if (pos >= 0) {
+        Value& v = m_values[size_t(pos)];
+        v.type = type;
+        v.data = std::move(data);
+        return;
+    }
+    m_values.push_back(Value{name.toString(), type, std::move(data)});
+    if (m_valueIndex)
+        m_valueIndex->insert(hash, int(m_values.size() - 1),
+                             [this](int i) { return QStringView(m_values[size_t(i)].name); });
+}
+
+bool Key::removeValue(QStringView name) {
+    quint32 hash = 0;
+    const int pos = valuePosition(name, &hash);
+    if (pos < 0)
+        return false;
+    m_values.erase(m_values.begin() + pos);
+    m_valueIndex.reset();
+    return true;
+}
+
+bool Key::sameContent(const Key& other) const {
+    if (m_values != other.m_values || m_subkeys.size() != other.m_subkeys.size())
+        return false;
+    for (size_t i = 0; i < m_subkeys.size(); ++i) {
+        const Key& a = *m_subkeys[i];
+        const Key& b = *other.m_subkeys[i];
+        if (a.m_name != b.m_name || !a.sameContent(b))
+            return false;
+    }
+    return true;
+}
+
+void Key::clear() {
+    m_subkeys.clear();
+    m_values.clear();
+    m_subkeyIndex.reset();
+    m_valueIndex.reset();
+}
+
+void Key::copyContentTo(Key& target) const {
+    for (const Value& v : m_values)
+        target.setValue(v.name, v.type, v.data);
+    for (const auto& child : m_subkeys)
+        child->copyContentTo(*target.ensureSubkey(child->m_name));
+}
+
+QString canonicalRootName(QStringView name) {
+    static const struct {
+        const char* shortName;
+        const char* longName;
+    } roots[] = {
+        {"HKCR", "HKEY_CLASSES_ROOT"}, {"HKCU", "HKEY_CURRENT_USER"},   {"HKLM", "HKEY_LOCAL_MACHINE"},
+        {"HKU", "HKEY_USERS"},         {"HKCC", "HKEY_CURRENT_CONFIG"},
+    };
+    for (const auto& r : roots) {
+        if (name.compare(QLatin1String(r.shortName), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String(r.longName), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(r.longName);
+    }
+    return name.toString();
+}
+
+bool splitKeyPath(QStringView path, QStringList* components) {
+    components->clear();
+    if (path.isEmpty())
+        return false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == QLatin1Char('\\')) {
+            if (i == start)
+                return false;
+            const QStringView part = path.mid(start, i - start);
+            components->append(components->isEmpty() ? canonicalRootName(part) : part.toString());
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+KeyTree::KeyTree() : m_top(std::make_unique<Key>(QString(), nullptr)) {}
+
+Key* KeyTree::find(QStringView path) const {
+    QStringList parts;
+    if (!splitKeyPath(path, &parts))
+        return nullptr;
+    const Key* key = m_top.get();
+    for (const QString& part : parts) {
+        key = key->subkey(part);
+        if (!key)
+            return nullptr;
+    }
+    return const_cast<Key*>(key);
+}
+
+Key* KeyTree::createPath(QStringView path) {
+    QStringList parts;
+    if (!splitKeyPath(path, &parts))
+        return nullptr;
+    Key* key = m_top.get();
+    for (const QString& part : parts)
+        key = key->ensureSubkey(part);
+    return key;
+}
+
+bool KeyTree::deleteSubtree(QStringView path) {
+    Key* key = find(path);
+    return key && key->parent()->removeSubkey(key->name());
+}
+
+} // namespace regfile
