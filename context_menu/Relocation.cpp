@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 #include "ContextMenuWidget.h"
 #include "Dialogs.h"
+#include "RegScope.h"
 #include "RuleFileWriter.h"
 
 #include <QDebug>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSet>
-#include <QStringDecoder>
 #include <QTextStream>
 #include <functional>
 
@@ -17,7 +17,6 @@ namespace {
 
 const QString kClassesRootPrefix = QStringLiteral("HKEY_CLASSES_ROOT\\");
 constexpr qint64 kMaxInfoFileSize = 1048576;
-constexpr qint64 kMaxExportFileSize = 64 * 1048576;
 
 bool sameFolder(const QString& a, const QString& b) {
     return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
@@ -65,63 +64,12 @@ QString readInfoKeyPath(const QFileInfo& info) {
     return in.readLine(2048).trimmed();
 }
 
-// True when the file reads as a registry export ("reg export" output, UTF-16 with a byte-order
-// mark, or the older UTF-8 form) whose first key is `keyPath` and whose every key lies at or
-// under it. Anything else may be a file someone else put there, or hand-edited, and is kept.
-bool isExportOfKey(const QString& path, const QString& keyPath) {
-    QFile file(path);
-    if (file.size() > kMaxExportFileSize || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith("\xFF\xFE")) {
-        auto decode = QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-        text = decode(bytes.mid(2));
-        if (decode.hasError())
-            return false;
-    } else {
-        auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-        if (decode.hasError())
-            return false;
-    }
-
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    bool sawHeader = false;
-    bool sawKey = false;
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (!sawHeader) {
-            if (line != QLatin1String("Windows Registry Editor Version 5.00") &&
-                line != QLatin1String("REGEDIT4"))
-                return false;
-            sawHeader = true;
-            continue;
-        }
-        if (!line.startsWith(QLatin1Char('[')))
-            continue; // values and their continuation lines
-        if (!line.endsWith(QLatin1Char(']')))
-            return false;
-        const QString key = line.mid(1, line.size() - 2);
-        if (!sawKey) {
-            if (key.compare(keyPath, Qt::CaseInsensitive) != 0)
-                return false;
-            sawKey = true;
-            continue;
-        }
-        if (!key.startsWith(keyPath + QLatin1Char('\\'), Qt::CaseInsensitive))
-            return false;
-    }
-    return sawKey;
-}
-
 // Discards the storage folder that a relocation leaves behind. Only what is provably redundant goes:
 // an archive pair X.txt + X.reg is removed when the info file names a key under HKEY_CLASSES_ROOT,
-// X is the base name the program gives that key, the export file holds exactly that key, and the
-// key is in the registry (listed active by the last scan), so the export is not the only copy of a
-// deleted key. Everything else stays, and so does the folder unless it is empty afterwards.
+// X is the base name the program gives that key, the export file parses and touches nothing but
+// that key and its subkeys, and the key is in the registry (listed active by the last scan), so the
+// export is not the only copy of a deleted key. Everything else stays, and so does the folder
+// unless it is empty afterwards.
 // Nothing at all is touched when the folder is the new storage folder or contains it.
 void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder,
                             const std::function<bool(const QString&, const QString&)>& isBaseNameOf,
@@ -143,7 +91,7 @@ void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder,
         const bool own = !info.isSymLink() && info.suffix() == QLatin1String("txt") &&
                          keyPath.startsWith(kClassesRootPrefix) && isBaseNameOf(base, keyPath) &&
                          exportFile.isFile() && !exportFile.isSymLink() &&
-                         isExportOfKey(exportFile.filePath(), keyPath);
+                         regfile::checkFileScope(exportFile.filePath(), keyPath).ok;
         if (!own || !activeKeys.contains(keyPath.toLower()))
             continue;
         if (QFile::remove(info.filePath()) && QFile::remove(exportFile.filePath()))
