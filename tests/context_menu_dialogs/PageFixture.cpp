@@ -1,6 +1,7 @@
 #include "PageFixture.h"
 
 #include "AppConfig.h"
+#include "HiveRegistryReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,50 +18,6 @@ const QString kViewerKey = QStringLiteral("HKEY_CLASSES_ROOT\\*\\shell\\ViewerOp
 const QString kScanKey = QStringLiteral("HKEY_CLASSES_ROOT\\*\\shell\\AvScan");
 
 namespace {
-
-class MemoryKeyView : public RegistryKeyView {
-public:
-    explicit MemoryKeyView(std::shared_ptr<MemoryRegistry::Key> key) { m_stack.append(std::move(key)); }
-
-    QStringList childGroups() const override {
-        QStringList names;
-        if (const auto& key = m_stack.last())
-            for (const auto& child : key->children)
-                names.append(child.first);
-        return names;
-    }
-    void beginGroup(const QString& name) override {
-        std::shared_ptr<MemoryRegistry::Key> next;
-        if (const auto& key = m_stack.last())
-            for (const auto& child : key->children)
-                if (child.first.compare(name, Qt::CaseInsensitive) == 0)
-                    next = child.second;
-        m_stack.append(next);
-    }
-    void endGroup() override {
-        if (m_stack.size() > 1)
-            m_stack.removeLast();
-    }
-    QString value(const QString& name) const override {
-        const auto& key = m_stack.last();
-        return key ? key->values.value(name == QLatin1String(".") ? QString() : name.toLower()) : QString();
-    }
-
-private:
-    QList<std::shared_ptr<MemoryRegistry::Key>> m_stack;
-};
-
-std::shared_ptr<MemoryRegistry::Key> child(const std::shared_ptr<MemoryRegistry::Key>& key,
-                                           const QString& name, bool create) {
-    for (const auto& c : key->children)
-        if (c.first.compare(name, Qt::CaseInsensitive) == 0)
-            return c.second;
-    if (!create)
-        return nullptr;
-    auto made = std::make_shared<MemoryRegistry::Key>();
-    key->children.append({name, made});
-    return made;
-}
 
 QMutex g_logMutex;
 QStringList g_log;
@@ -94,29 +51,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 } // namespace
 
-void MemoryRegistry::setValue(const QString& keyPath, const QString& name, const QString& data) {
-    QStringList parts = keyPath.split(QLatin1Char('\\'));
-    parts.removeFirst(); // HKEY_CLASSES_ROOT
-    auto key = m_root;
-    for (const QString& part : parts)
-        key = child(key, part, true);
-    key->values.insert(name == QLatin1String(".") ? QString() : name.toLower(), data);
-}
-
-std::unique_ptr<RegistryKeyView> MemoryRegistry::open(const QString& keyPath) {
-    QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    std::shared_ptr<Key> key;
-    if (!parts.isEmpty() && parts.takeFirst() == QLatin1String("HKEY_CLASSES_ROOT")) {
-        key = m_root;
-        for (const QString& part : parts) {
-            key = child(key, part, false);
-            if (!key)
-                break;
-        }
-    }
-    return std::make_unique<MemoryKeyView>(key);
-}
-
 LogCapture::LogCapture() {
     QMutexLocker lock(&g_logMutex);
     g_log.clear();
@@ -138,15 +72,21 @@ PageFixture::PageFixture(const QByteArray& ruleJson) {
         writeFile(ruleJsonPath(), ruleJson);
     AppConfig::initializeFrom(m_dir.path());
 
-    m_registry->setValue(kViewerKey, QStringLiteral("MUIVerb"), QStringLiteral("Open in Viewer"));
-    m_registry->setValue(kViewerKey + QStringLiteral("\\command"), QStringLiteral("."),
-                         QStringLiteral("viewer.exe"));
-    m_registry->setValue(kScanKey, QStringLiteral("MUIVerb"), QStringLiteral("Scan with antivirus"));
-    m_registry->setValue(kScanKey + QStringLiteral("\\command"), QStringLiteral("."),
-                         QStringLiteral("av.exe"));
-
     ContextMenuDeps deps;
-    deps.registry = m_registry;
+    deps.registry = HiveRegistryReader::fromText(QStringLiteral(R"(Windows Registry Editor Version 5.00
+
+[HKEY_CLASSES_ROOT\*\shell\ViewerOpen]
+"MUIVerb"="Open in Viewer"
+
+[HKEY_CLASSES_ROOT\*\shell\ViewerOpen\command]
+@="viewer.exe \"%1\""
+
+[HKEY_CLASSES_ROOT\*\shell\AvScan]
+"MUIVerb"="Scan with antivirus"
+
+[HKEY_CLASSES_ROOT\*\shell\AvScan\command]
+@="av.exe \"%1\""
+)"));
     deps.isAdmin = [] { return true; };
     deps.regProgram = path(QStringLiteral("no-such-reg-tool"));
     m_page = std::make_unique<ContextMenuWidget>(deps);

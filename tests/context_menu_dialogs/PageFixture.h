@@ -1,19 +1,14 @@
 #pragma once
 
 #include "ContextMenuWidget.h"
-#include "RegistryReader.h"
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QList>
-#include <QMap>
-#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <memory>
 
-class QDialog;
 class QLabel;
 class QListWidget;
 
@@ -39,21 +34,6 @@ public:
     static QListWidget* itemList(const ContextMenuWidget& page) { return page.m_listWidget; }
 };
 
-// A registry held in memory: keys by path (case-insensitive, case-preserving), values by name.
-class MemoryRegistry : public RegistryReader {
-public:
-    struct Key {
-        QMap<QString, QString> values; // lower-case name -> data
-        QList<QPair<QString, std::shared_ptr<Key>>> children;
-    };
-
-    void setValue(const QString& keyPath, const QString& name, const QString& data);
-    std::unique_ptr<RegistryKeyView> open(const QString& keyPath) override;
-
-private:
-    std::shared_ptr<Key> m_root = std::make_shared<Key>();
-};
-
 // Log lines written while it lives, as "<level>: <message>".
 class LogCapture {
 public:
@@ -66,7 +46,7 @@ public:
     bool contains(const QString& line) const { return lines().contains(line); }
 };
 
-// A root folder with "figures" and a rule.json, and a page over a tiny in-memory registry:
+// A root folder with "figures" and a rule.json, and a page over a tiny registry held in memory:
 // one verb under the all-files group, "Scan with antivirus", hidden by the skip keyword "scan",
 // and one verb "Open in Viewer" that every rule set shows.
 class PageFixture {
@@ -80,14 +60,12 @@ public:
     QByteArray ruleJsonBytes() const;
     QJsonObject ruleJson() const;
     ContextMenuWidget& page() { return *m_page; }
-    MemoryRegistry& registry() { return *m_registry; }
 
     // Status line of the page; "Ready." until the first scan.
     QString status() const;
 
 private:
     QTemporaryDir m_dir;
-    std::shared_ptr<MemoryRegistry> m_registry = std::make_shared<MemoryRegistry>();
     std::unique_ptr<ContextMenuWidget> m_page;
 };
 
