@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
     if (!root.isValid())
         return 1;
     QDir().mkpath(root.filePath(QStringLiteral("figures")));
+    QDir().mkpath(root.filePath(QStringLiteral("disabled")));
     QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rule.json")),
                 root.filePath(QStringLiteral("rule.json")));
     qunsetenv(sandbox::kEnvironmentVariable);

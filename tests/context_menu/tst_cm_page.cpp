@@ -1,0 +1,150 @@
+#include "CmTestSupport.h"
+
+#include "Dialogs.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class TestPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Dialogs::setIntercept(true); }
+    void init();
+    // The read-only alert is shown once per process: the administrator case must come first.
+    void administratorPage();
+    void readOnlyPageAlertsOnce();
+    void descriptionShowsPathAsText();
+    void statusCountsAnEntryInBothPlacesAsActive();
+
+private:
+    std::unique_ptr<TestRoot> m_root;
+};
+
+namespace {
+
+const QString R = QStringLiteral("HKEY_CLASSES_ROOT\\");
+const QString kReadOnlyLine =
+    QStringLiteral(">>> WARNING: Application is NOT running as Administrator. Read-Only mode activated.");
+
+int countKind(const QList<Dialogs::Shown>& shown, Dialogs::Kind kind) {
+    int n = 0;
+    for (const Dialogs::Shown& s : shown)
+        n += s.kind == kind ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+void TestPage::init() {
+    Dialogs::reset();
+    m_root = std::make_unique<TestRoot>();
+}
+
+void TestPage::administratorPage() {
+    FakeReg reg;
+    auto registry = std::make_shared<MapRegistry>();
+    registry->addKey(R + QStringLiteral("*\\shell\\Print it"));
+    const QString key = R + QStringLiteral("*\\shell\\accident");
+    m_root->writePair(QStringLiteral("accident"), key + QStringLiteral("\n@res.dll,-1"), exportText(key));
+
+    LogCapture log;
+    auto page = makePage(registry, {true, reg.program()});
+    using A = ContextMenuTestAccess;
+    QCOMPARE(log.count(QtWarningMsg, kReadOnlyLine), 0);
+    const QList<QPushButton*> actions{A::selectFolderButton(*page), A::restoreAllButton(*page),
+                                      A::blockListButton(*page)};
+    const QStringList texts{"Select Folder", "Restore All", "Block List"};
+    const QStringList colours{"#0078d4", "#28a745", "#6c757d"};
+    for (int i = 0; i < actions.size(); ++i) {
+        QVERIFY(actions[i]->isEnabled());
+        QCOMPARE(actions[i]->text(), texts[i]);
+        QCOMPARE(actions[i]->width(), 120);
+        QVERIFY(actions[i]->styleSheet().startsWith(
+            QStringLiteral("QPushButton { background-color: %1; color: white;").arg(colours[i])));
+    }
+    QVERIFY(actions[1]->toolTip().startsWith(
+        QStringLiteral("Restore all disabled items from the storage folder back to the Registry.\n")));
+
+    page->show();
+    // Recovery ran inside the show; the scan waits for the event loop.
+    QCOMPARE(reg.operations(), QStringList{QStringLiteral("import")});
+    QCOMPARE(A::status(*page)->text(), QStringLiteral("Ready."));
+    QTRY_COMPARE(A::status(*page)->text(), QStringLiteral("Total: 1 (Active: 1 | Disabled: 0)"));
+    QVERIFY(A::description(*page)->text().startsWith(
+        QStringLiteral("Disabled Menu Location: %1<br>").arg(m_root->storage())));
+    QTest::qWait(400);
+    QCOMPARE(countKind(Dialogs::shown(), Dialogs::Kind::Warning), 0);
+}
+
+void TestPage::readOnlyPageAlertsOnce() {
+    LogCapture log;
+    auto registry = std::make_shared<MapRegistry>();
+    registry->addKey(R + QStringLiteral("*\\shell\\Print it"));
+    auto page = makePage(registry, {false, {}});
+    using A = ContextMenuTestAccess;
+    QCOMPARE(log.count(QtWarningMsg, kReadOnlyLine), 1);
+    for (QPushButton* button : {A::selectFolderButton(*page), A::restoreAllButton(*page), A::blockListButton(*page)}) {
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->styleSheet().contains(
+            QStringLiteral("QPushButton:disabled { background-color: #cccccc; color: #666666; }")));
+    }
+
+    // No storage folder: the storage error is shown, not the alert.
+    page->show();
+    QTRY_COMPARE(A::status(*page)->text(), QStringLiteral("Error: Storage folder invalid."));
+    QTest::qWait(400);
+    QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("Missing Storage Folder"));
+
+    // The first show with a usable folder brings the alert, once.
+    page->hide();
+    m_root->makeStorage();
+    page->show();
+    QTRY_COMPARE(A::status(*page)->text(), QStringLiteral("Total: 1 (Active: 1 | Disabled: 0) [READ ONLY]"));
+    QTRY_COMPARE(Dialogs::shown().size(), 1);
+    shown = Dialogs::takeShown();
+    QCOMPARE(shown[0].kind, Dialogs::Kind::Warning);
+    QCOMPARE(shown[0].title, QStringLiteral("Administrator Privileges Required"));
+    QCOMPARE(shown[0].text, QStringLiteral("You are running in Read-Only Mode.\n\nTo use Context Menu Manager "
+                                           "features,\nplease restart the application as Administrator."));
+
+    page->hide();
+    page->show();
+    QTest::qWait(400);
+    QVERIFY(Dialogs::takeShown().isEmpty());
+    QCOMPARE(log.count(QtWarningMsg, kReadOnlyLine), 1);
+}
+
+void TestPage::descriptionShowsPathAsText() {
+    const QString folder = m_root->filePath(QStringLiteral("<b>store & co</b>"));
+    QVERIFY(QDir().mkpath(folder));
+    m_root->writeRules(
+        QJsonDocument(QJsonObject{{"config", QJsonObject{{"disabled_folder", folder}}}}).toJson());
+    auto page = makePage(std::make_shared<MapRegistry>());
+    QLabel* description = ContextMenuTestAccess::description(*page);
+    QCOMPARE(description->textFormat(), Qt::RichText);
+    const QString text = description->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Disabled Menu Location: %1<br>").arg(folder.toHtmlEscaped())),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("&lt;b&gt;store &amp; co&lt;/b&gt;")));
+}
+
+void TestPage::statusCountsAnEntryInBothPlacesAsActive() {
+    auto page = makePage(std::make_shared<MapRegistry>());
+    using A = ContextMenuTestAccess;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        A::active(*page).insert(QString::fromLatin1(name), {R + QLatin1String(name)});
+    for (const char* name : {"e", "x", "y"})
+        A::disabled(*page).insert(QString::fromLatin1(name), {R + QLatin1String(name)});
+    A::updateStatusLabel(*page);
+    QCOMPARE(A::status(*page)->text(), QStringLiteral("Total: 7 (Active: 5 | Disabled: 2)"));
+}
+
+QTEST_MAIN(TestPage)
+#include "tst_cm_page.moc"

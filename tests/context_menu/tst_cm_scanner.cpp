@@ -1,0 +1,132 @@
+#include "CmTestSupport.h"
+
+#include <QTest>
+
+class TestScanner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void scanFindsEntriesInEveryPlace();
+    void rulesDecideNamesAndMerging();
+    void resolveClsidName_data();
+    void resolveClsidName();
+
+private:
+    std::unique_ptr<TestRoot> m_root;
+};
+
+namespace {
+
+const QString R = QStringLiteral("HKEY_CLASSES_ROOT\\");
+const QString kArchiverId = QStringLiteral("{23170F69-40C1-278A-1000-000100020000}");
+const QString kUnknownId = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+
+std::shared_ptr<MapRegistry> sampleRegistry() {
+    auto reg = std::make_shared<MapRegistry>();
+    reg->addKey(R + QStringLiteral("*\\shell\\open"));
+    reg->setValue(R + QStringLiteral("*\\shell\\mui"), QStringLiteral("MUIVerb"), QStringLiteral("@shell32.dll,-8506"));
+    reg->setValue(R + QStringLiteral("*\\shell\\mui"), QStringLiteral("."), QStringLiteral("Readable"));
+    reg->setValue(R + QStringLiteral("*\\shell\\editor"), QStringLiteral("."), QStringLiteral("Open with &Editor"));
+    reg->setValue(R + QStringLiteral("*\\shell\\long"), QStringLiteral("MUIVerb"), QString(300, QLatin1Char('x')));
+    reg->setValue(R + QStringLiteral("*\\shell\\share"), QStringLiteral("MUIVerb"), QStringLiteral("Share"));
+    reg->setValue(R + QStringLiteral("Directory\\Background\\shell\\share2"), QStringLiteral("MUIVerb"),
+                  QStringLiteral("Share"));
+    reg->setValue(R + QStringLiteral("CLSID\\") + kArchiverId, QStringLiteral("."),
+                  QStringLiteral("Archiver Shell Extension"));
+    reg->addKey(R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + kArchiverId);
+    reg->addKey(R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + kUnknownId);
+    reg->setValue(R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\Archiver"), QStringLiteral("."), kArchiverId);
+    reg->addKey(R + QStringLiteral("Directory\\Background\\shellex\\ContextMenuHandlers\\BgHandler"));
+    reg->addKey(R + QStringLiteral("Drive\\shell\\format"));
+    // Skipped top-level groups, by case-sensitive prefix.
+    for (const QString& group : {QStringLiteral("AppID"), QStringLiteral("MIMEType"), QStringLiteral("Interface"),
+                                 QStringLiteral("TypeLib"), QStringLiteral("MediaTypeX"), kUnknownId})
+        reg->addKey(R + group + QStringLiteral("\\shell\\hidden") + group.left(3));
+    reg->addKey(R + QStringLiteral("mime\\shell\\lowercase"));
+    // SystemFileAssociations: shell and handlers, but no Background pass.
+    reg->setValue(R + QStringLiteral("SystemFileAssociations\\image\\shell\\rotate"), QStringLiteral("MUIVerb"),
+                  QStringLiteral("Rotate"));
+    reg->addKey(R + QStringLiteral("SystemFileAssociations\\image\\shellex\\ContextMenuHandlers\\Viewer"));
+    reg->addKey(R + QStringLiteral("SystemFileAssociations\\image\\Background\\shell\\background"));
+    return reg;
+}
+
+} // namespace
+
+void TestScanner::init() { m_root = std::make_unique<TestRoot>(); }
+
+void TestScanner::scanFindsEntriesInEveryPlace() {
+    auto page = makePage(sampleRegistry());
+    using A = ContextMenuTestAccess;
+    A::scanActiveRegistry(*page);
+
+    ItemKeyMap expected;
+    expected[QStringLiteral("open")] << R + QStringLiteral("*\\shell\\open");
+    expected[QStringLiteral("Open with &Editor")] << R + QStringLiteral("*\\shell\\editor");
+    expected[QString(256, QLatin1Char('x')) + QStringLiteral("...")] << R + QStringLiteral("*\\shell\\long");
+    expected[QStringLiteral("Share")] << R + QStringLiteral("*\\shell\\share")
+                                      << R + QStringLiteral("Directory\\Background\\shell\\share2");
+    expected[QStringLiteral("Archiver Shell Extension")]
+        << R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\") + kArchiverId;
+    expected[QStringLiteral("Archiver")] << R + QStringLiteral("*\\shellex\\ContextMenuHandlers\\Archiver");
+    expected[QStringLiteral("BgHandler")]
+        << R + QStringLiteral("Directory\\Background\\shellex\\ContextMenuHandlers\\BgHandler");
+    expected[QStringLiteral("format")] << R + QStringLiteral("Drive\\shell\\format");
+    expected[QStringLiteral("lowercase")] << R + QStringLiteral("mime\\shell\\lowercase");
+    expected[QStringLiteral("Rotate")] << R + QStringLiteral("SystemFileAssociations\\image\\shell\\rotate");
+    expected[QStringLiteral("Viewer")]
+        << R + QStringLiteral("SystemFileAssociations\\image\\shellex\\ContextMenuHandlers\\Viewer");
+
+    QCOMPARE(A::active(*page), expected);
+}
+
+void TestScanner::rulesDecideNamesAndMerging() {
+    m_root->writeRules(R"({"name_cleaning": {"remove_regex": "&", "mappings": [{"regex": "^open with", "name": "Open with"}]},
+                           "filtering": {"exact_skip_list": ["open"], "skip_keywords": ["format"]}})");
+    auto reg = std::make_shared<MapRegistry>();
+    reg->addKey(R + QStringLiteral("*\\shell\\open"));
+    reg->addKey(R + QStringLiteral("Drive\\shell\\format"));
+    reg->setValue(R + QStringLiteral("*\\shell\\editor"), QStringLiteral("."), QStringLiteral("Open with &Editor"));
+    reg->setValue(R + QStringLiteral("Folder\\shell\\viewer"), QStringLiteral("MUIVerb"),
+                  QStringLiteral("Open With Viewer"));
+    // Display names differing only in case stay apart.
+    reg->setValue(R + QStringLiteral("Folder\\shell\\a"), QStringLiteral("MUIVerb"), QStringLiteral("Pin"));
+    reg->setValue(R + QStringLiteral("Drive\\shell\\b"), QStringLiteral("MUIVerb"), QStringLiteral("pin"));
+    auto page = makePage(reg);
+    using A = ContextMenuTestAccess;
+    A::scanActiveRegistry(*page);
+
+    ItemKeyMap expected;
+    expected[QStringLiteral("Open with")] << R + QStringLiteral("*\\shell\\editor")
+                                          << R + QStringLiteral("Folder\\shell\\viewer");
+    expected[QStringLiteral("Pin")] << R + QStringLiteral("Folder\\shell\\a");
+    expected[QStringLiteral("pin")] << R + QStringLiteral("Drive\\shell\\b");
+    QCOMPARE(A::active(*page), expected);
+}
+
+void TestScanner::resolveClsidName_data() {
+    QTest::addColumn<QString>("keyName");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("registered class") << kArchiverId << QStringLiteral("Archiver Shell Extension");
+    QTest::newRow("lower-case digits") << QStringLiteral("{abcdef01-0000}") << QStringLiteral("Lower");
+    QTest::newRow("class without a name") << QStringLiteral("{00000000-0000}") << QStringLiteral("{00000000-0000}");
+    QTest::newRow("no class key") << kUnknownId << kUnknownId;
+    QTest::newRow("not only hex digits") << QStringLiteral("{xyz}") << QStringLiteral("{xyz}");
+    QTest::newRow("text after the brace") << kArchiverId + QLatin1Char('x') << kArchiverId + QLatin1Char('x');
+    QTest::newRow("plain name") << QStringLiteral("Archiver") << QStringLiteral("Archiver");
+}
+
+void TestScanner::resolveClsidName() {
+    QFETCH(QString, keyName);
+    QFETCH(QString, expected);
+    auto reg = sampleRegistry();
+    reg->setValue(R + QStringLiteral("CLSID\\{abcdef01-0000}"), QStringLiteral("."), QStringLiteral("Lower"));
+    reg->addKey(R + QStringLiteral("CLSID\\{00000000-0000}"));
+    reg->setValue(R + QStringLiteral("CLSID\\{xyz}"), QStringLiteral("."), QStringLiteral("Not a class id"));
+    auto page = makePage(reg);
+    QCOMPARE(ContextMenuTestAccess::resolveClsidName(*page, keyName), expected);
+}
+
+QTEST_MAIN(TestScanner)
+#include "tst_cm_scanner.moc"
