@@ -118,16 +118,10 @@ void HiveRegistryReader::reloadIfChanged() {
         m_tree = std::make_shared<regfile::KeyTree>();
         return;
     }
-    QByteArray bytes;
-    QString readError;
     auto tree = std::make_shared<regfile::KeyTree>();
     regfile::ParseError error;
-    if (!regfile::readFileBytes(m_path, &bytes, &readError)) {
-        qWarning() << "[Registry] Cannot read the hive:" << readError;
-        return;
-    }
-    if (!regfile::loadTree(bytes, tree.get(), &error)) {
-        qWarning() << "[Registry] The hive" << m_path << "does not parse:" << error.toString();
+    if (!regfile::loadTreeFile(m_path, tree.get(), &error)) {
+        qWarning() << "[Registry] The hive" << m_path << "cannot be read:" << error.toString();
         return;
     }
     m_tree = std::move(tree);

@@ -1,8 +1,11 @@
 #include "RegParser.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <algorithm>
+#include <cstring>
 
 namespace regfile {
 
@@ -102,8 +105,19 @@ class Parser {
 public:
     Parser(QStringView text, ParseHandler& handler) : m_text(text), m_handler(handler) {}
 
+    // Reads UTF-16LE text from `file` (positioned after the byte-order mark) in pieces of `chunkBytes`,
+    // keeping only the current piece and the line that spans into it in memory.
+    Parser(QFile* file, qint64 chunkBytes, ParseHandler& handler)
+        : m_handler(handler), m_file(file), m_chunkBytes(std::max<qint64>(chunkBytes, 2)), m_eof(false) {
+        m_buffer.reserve(qsizetype(m_chunkBytes));
+    }
+
     bool run(ParseError* error, Format* format) {
-        const bool ok = parseAll();
+        bool ok = parseAll();
+        if (!m_readError.isEmpty()) {
+            m_error = {0, m_readError};
+            ok = false;
+        }
         if (!ok && error)
             *error = m_error;
         if (ok && format)
@@ -113,17 +127,61 @@ public:
 
 private:
     bool nextLine(QStringView* line) {
-        if (m_pos >= m_text.size())
+        qsizetype searchFrom = m_pos;
+        for (;;) {
+            qsizetype end = m_text.indexOf(u'\n', searchFrom);
+            if (end < 0 && !m_eof) {
+                // Keep the unfinished line, read the next piece behind it and look again.
+                m_buffer.remove(0, m_pos);
+                searchFrom = m_buffer.size();
+                m_pos = 0;
+                if (!refill())
+                    return false;
+                m_text = m_buffer;
+                continue;
+            }
+            if (m_pos >= m_text.size())
+                return false;
+            if (end < 0)
+                end = m_text.size();
+            qsizetype len = end - m_pos;
+            if (len > 0 && m_text[m_pos + len - 1] == u'\r')
+                --len;
+            *line = m_text.mid(m_pos, len);
+            m_pos = end + 1;
+            ++m_line;
+            return true;
+        }
+    }
+
+    // Appends the next piece of the file to the buffer; false on a read error.
+    bool refill() {
+        const int carried = m_hasCarry ? 1 : 0;
+        m_chunk.resize(qsizetype(m_chunkBytes) + carried);
+        if (m_hasCarry)
+            m_chunk[0] = m_carry;
+        const qint64 got = m_file->read(m_chunk.data() + carried, m_chunkBytes);
+        if (got < 0) {
+            m_readError = QStringLiteral("cannot read the file: %1").arg(m_file->errorString());
+            m_eof = true;
             return false;
-        qsizetype end = m_text.indexOf(u'\n', m_pos);
-        if (end < 0)
-            end = m_text.size();
-        qsizetype len = end - m_pos;
-        if (len > 0 && m_text[m_pos + len - 1] == u'\r')
-            --len;
-        *line = m_text.mid(m_pos, len);
-        m_pos = end + 1;
-        ++m_line;
+        }
+        const qsizetype total = qsizetype(got) + carried;
+        if (got == 0) {
+            m_eof = true;
+            if (m_hasCarry)
+                m_readError = QStringLiteral("the file ends in the middle of a UTF-16 character");
+            return !m_hasCarry;
+        }
+        const qsizetype even = total & ~qsizetype(1);
+        m_hasCarry = total != even;
+        if (m_hasCarry)
+            m_carry = m_chunk[even];
+        const qsizetype old = m_buffer.size();
+        if (m_buffer.capacity() < old + even / 2)
+            m_buffer.reserve(std::max(old + even / 2, m_buffer.capacity() * 2));
+        m_buffer.resize(old + even / 2);
+        std::memcpy(reinterpret_cast<char*>(m_buffer.data()) + old * 2, m_chunk.constData(), size_t(even));
         return true;
     }
 
@@ -299,6 +357,12 @@ private:
             if (q == e || *q != u':')
                 return fail(QStringLiteral("expected \":\" after hex"));
             ++q;
+            if (m_file && !name.isEmpty() && name.data() != m_nameStorage.constData()) {
+                // A continuation line may move the buffer the name points into.
+                m_nameStorage.resize(0);
+                m_nameStorage.append(name);
+                name = m_nameStorage;
+            }
             if (!hexBytes(q, e, &data))
                 return false;
             if (m_format == Format::Regedit4 &&
@@ -365,6 +429,16 @@ private:
 
     QStringView m_text;
     ParseHandler& m_handler;
+    // Only when reading from a file in pieces:
+    QFile* m_file = nullptr;
+    qint64 m_chunkBytes = 0;
+    bool m_eof = true;
+    QString m_buffer;
+    QByteArray m_chunk;
+    char m_carry = 0;
+    bool m_hasCarry = false;
+    QString m_readError;
+
     qsizetype m_pos = 0;
     int m_line = 0;
     ParseError m_error;
@@ -458,6 +532,40 @@ bool parse(const QByteArray& bytes, ParseHandler& handler, ParseError* error, Fo
     return Parser(text, handler).run(error, format);
 }
 
+bool parseFile(const QString& path, ParseHandler& handler, ParseError* error, Format* format,
+               qint64 chunkBytes) {
+    QFile file(path);
+    QString readError;
+    const QFileInfo info(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = {0, info.exists() && !info.isFile()
+                             ? QStringLiteral("%1 is not a regular file").arg(path)
+                             : QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
+        return false;
+    }
+    char bom[2] = {0, 0};
+    const bool utf16le = file.read(bom, 2) == 2 && uchar(bom[0]) == 0xff && uchar(bom[1]) == 0xfe;
+    if (utf16le && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // Checked up front, as for bytes in memory, so that nothing is handled from such a file.
+        if (file.size() % 2 != 0) {
+            if (error)
+                *error = {0, QStringLiteral("the file ends in the middle of a UTF-16 character")};
+            return false;
+        }
+        return Parser(&file, chunkBytes, handler).run(error, format);
+    }
+    // Other encodings are rare and small (hand-written or REGEDIT4 files): decode them whole.
+    file.close();
+    QByteArray bytes;
+    if (!readFileBytes(path, &bytes, &readError)) {
+        if (error)
+            *error = {0, readError};
+        return false;
+    }
+    return parse(bytes, handler, error, format);
+}
+
 bool readDocument(const QByteArray& bytes, Document* document, ParseError* error) {
     Document parsed;
     DocumentBuilder builder(parsed);
@@ -478,6 +586,22 @@ void merge(KeyTree& tree, const Document& document) {
     }
 }
 
+namespace {
+class NullHandler : public ParseHandler {
+public:
+    QString keySection(QStringView, bool) override { return {}; }
+    QString valueLine(QStringView, bool, quint32, QByteArray&) override { return {}; }
+};
+} // namespace
+
+bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, ParseHandler* check) {
+    NullHandler null;
+    if (!parse(bytes, check ? *check : null, error))
+        return false;
+    TreeBuilder builder(tree);
+    return parse(bytes, builder, error); // cannot fail now: same bytes, same parser
+}
+
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error) {
     tree->clear();
     TreeBuilder builder(*tree);
@@ -487,19 +611,38 @@ bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error) {
     return false;
 }
 
-bool readFileBytes(const QString& path, QByteArray* bytes, QString* error) {
+bool loadTreeFile(const QString& path, KeyTree* tree, ParseError* error, qint64 chunkBytes) {
+    tree->clear();
+    TreeBuilder builder(*tree);
+    if (parseFile(path, builder, error, nullptr, chunkBytes))
+        return true;
+    tree->clear();
+    return false;
+}
+
+bool readFileBytes(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes) {
+    auto refuse = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    // A link to a device such as /dev/zero would otherwise be read until memory runs out.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("%1 does not exist").arg(path));
+    if (!info.isFile())
+        return refuse(QStringLiteral("%1 is not a regular file").arg(path));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    if (maxBytes >= 0 && size > maxBytes)
+        return refuse(
+            QStringLiteral("%1 is too large (%2 bytes, at most %3)").arg(path).arg(size).arg(maxBytes));
+    // Bounded by the size seen at open: a file that grows meanwhile is not followed.
+    *bytes = file.read(size);
+    if (file.error() != QFileDevice::NoError || bytes->size() != size)
+        return refuse(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return true;
 }
 

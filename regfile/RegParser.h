@@ -53,16 +53,31 @@ struct Document {
     std::vector<KeyChange> keys;
 };
 
+// Parses a file from disk. The export form (UTF-16LE) is read in pieces of chunkBytes, so a large hive
+// is never held in memory both as a file and as a tree; other encodings are read whole. Faults of
+// reading are reported with line 0.
+bool parseFile(const QString& path, ParseHandler& handler, ParseError* error, Format* format = nullptr,
+               qint64 chunkBytes = 1 << 20);
+
 bool readDocument(const QByteArray& bytes, Document* document, ParseError* error);
 
 // Applies a document as an import does: creates keys, sets values, removes keys marked [-KEY] with
 // their subtree and values marked "name"=-.
 void merge(KeyTree& tree, const Document& document);
 
+// Imports a file into `tree` as merge() does, without holding a second copy of it: a first pass
+// checks that the whole file parses (and passes `check`, when given, which sees every key section),
+// only then a second pass applies it. On failure the tree is unchanged.
+bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, ParseHandler* check = nullptr);
+
 // Parses a whole file into `tree` (replacing its contents). On failure the tree is left empty.
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error);
 
-// Reads a file from disk; a file that cannot be read is reported as a fault of the whole file.
-bool readFileBytes(const QString& path, QByteArray* bytes, QString* error);
+// loadTree() over a file, read as parseFile() does.
+bool loadTreeFile(const QString& path, KeyTree* tree, ParseError* error, qint64 chunkBytes = 1 << 20);
+
+// Reads a regular file (after following links) from disk, refusing devices, pipes and folders, and
+// files larger than maxBytes when that is not negative.
+bool readFileBytes(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes = -1);
 
 } // namespace regfile

@@ -9,6 +9,10 @@ namespace {
 
 const QLatin1String kClassesRoot("HKEY_CLASSES_ROOT");
 
+// Far beyond the export of any single key; the files checked here come from a folder that anyone
+// may have written to, and must not exhaust the memory of an elevated process.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
 // "." and ".." mean nothing special to the registry, but a path holding them is never one that
 // this program wrote, so it is not trusted either.
 bool hasDotComponent(const QStringList& parts) {
@@ -69,7 +73,7 @@ ScopeCheck checkScope(const QByteArray& regFileBytes, const QString& allowedKeyP
 ScopeCheck checkFileScope(const QString& regFilePath, const QString& allowedKeyPath) {
     QByteArray bytes;
     QString error;
-    if (!readFileBytes(regFilePath, &bytes, &error))
+    if (!readFileBytes(regFilePath, &bytes, &error, kMaxFileBytes))
         return refuse(error);
     ScopeCheck check = checkScope(bytes, allowedKeyPath);
     if (!check.ok)

@@ -62,9 +62,15 @@ public:
         }
     }
 
-    template <typename NameAt> void insert(quint32 hash, int position, NameAt nameAt) {
-        if (size_t(m_count + 1) * 2 > m_slots.size())
-            rebuild(std::max<size_t>(16, m_slots.size() * 2), m_count, nameAt);
+    void insert(quint32 hash, int position) {
+        if (size_t(m_count + 1) * 2 > m_slots.size()) {
+            // Grow from the stored hashes: no name is hashed twice.
+            std::vector<Slot> old(std::max<size_t>(16, m_slots.size() * 2));
+            old.swap(m_slots);
+            for (const Slot& slot : old)
+                if (slot.position >= 0)
+                    place(slot.hash, slot.position);
+        }
         place(hash, position);
         ++m_count;
     }
@@ -199,11 +205,12 @@ Key* Key::ensureSubkey(QStringView name) {
     const int pos = subkeyPosition(name, &hash);
     if (pos >= 0)
         return m_subkeys[size_t(pos)].get();
+    if (m_subkeys.empty())
+        m_subkeys.reserve(2); // most keys have one or two subkeys and values: skip the 1-2 growth
     m_subkeys.push_back(std::make_unique<Key>(name.toString(), this));
     Key* created = m_subkeys.back().get();
     if (m_subkeyIndex)
-        m_subkeyIndex->insert(hash, int(m_subkeys.size() - 1),
-                              [this](int i) { return QStringView(m_subkeys[size_t(i)]->m_name); });
+        m_subkeyIndex->insert(hash, int(m_subkeys.size() - 1));
     return created;
 }
 
@@ -232,10 +239,11 @@ void Key::setValue(QStringView name, quint32 type, QByteArray data) {
         v.data = std::move(data);
         return;
     }
+    if (m_values.empty())
+        m_values.reserve(2);
     m_values.push_back(Value{name.toString(), type, std::move(data)});
     if (m_valueIndex)
-        m_valueIndex->insert(hash, int(m_values.size() - 1),
-                             [this](int i) { return QStringView(m_values[size_t(i)].name); });
+        m_valueIndex->insert(hash, int(m_values.size() - 1));
 }
 
 bool Key::removeValue(QStringView name) {

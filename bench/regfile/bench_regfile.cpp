@@ -108,23 +108,34 @@ int main(int argc, char* argv[]) {
         regfile::readFileBytes(hive, &bytes, &error);
         regfile::parse(bytes, null, nullptr);
     });
+    // Freeing the previous tree is not part of parsing: it happens outside the timed part, and the
+    // heap is tidied so each round starts like a fresh process.
     size_t keys = 0;
-    double load = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        // Freeing the previous tree is not part of parsing: it happens outside the timed part, and
-        // the heap is tidied so each round starts like a fresh process.
-        bytes.clear();
-        malloc_trim(0);
-        regfile::KeyTree tree;
-        QElapsedTimer timer;
-        timer.start();
-        regfile::readFileBytes(hive, &bytes, &error);
-        regfile::ParseError parseError;
-        if (!regfile::loadTree(bytes, &tree, &parseError))
-            std::fprintf(stderr, "parse failed: %s\n", qPrintable(parseError.toString()));
-        load = std::min(load, double(timer.nsecsElapsed()) / 1e9);
-        keys = tree.find(u"HKEY_CLASSES_ROOT")->subkeys().size();
-    }
+    auto timeLoad = [&](bool inPieces) {
+        double best = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            bytes.clear();
+            malloc_trim(0);
+            regfile::KeyTree tree;
+            regfile::ParseError parseError;
+            QElapsedTimer timer;
+            timer.start();
+            bool ok;
+            if (inPieces) {
+                ok = regfile::loadTreeFile(hive, &tree, &parseError);
+            } else {
+                regfile::readFileBytes(hive, &bytes, &error);
+                ok = regfile::loadTree(bytes, &tree, &parseError);
+            }
+            best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+            if (!ok)
+                std::fprintf(stderr, "parse failed: %s\n", qPrintable(parseError.toString()));
+            keys = tree.find(u"HKEY_CLASSES_ROOT")->subkeys().size();
+        }
+        return best;
+    };
+    const double load = timeLoad(false);
+    const double loadPieces = timeLoad(true);
     bytes.clear();
 
     // The scanner's pattern: four key opens per top-level group, most of them on missing keys, each
@@ -166,8 +177,10 @@ int main(int argc, char* argv[]) {
                 readOnly / wc);
     std::printf("%-44s %10.3f %12.0f %13.1fx\n", "read + parse (no tree)", tokenize, megabytes / tokenize,
                 tokenize / wc);
-    std::printf("%-44s %10.3f %12.0f %13.1fx\n", "read + parse into key tree", load, megabytes / load,
+    std::printf("%-44s %10.3f %12.0f %13.1fx\n", "read whole + parse into key tree", load, megabytes / load,
                 load / wc);
+    std::printf("%-44s %10.3f %12.0f %13.1fx\n", "parse file in pieces into key tree", loadPieces,
+                megabytes / loadPieces, loadPieces / wc);
     std::printf("%-44s %10.3f %12s %14s\n", "reader: 4 opens per top-level group", scan, "-", "-");
     std::printf("\n%-44s %10s %14s %14s %5s\n", "stand-in call", "wall (s)", "peak RSS (MB)", "RSS / hive",
                 "exit");

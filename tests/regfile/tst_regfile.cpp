@@ -71,6 +71,8 @@ private slots:
     void mergeHonoursDeletionsAndCase();
     void rejectsMalformedInput_data();
     void rejectsMalformedInput();
+    void readsFilesInPieces_data();
+    void readsFilesInPieces();
     void writesTheExportForm();
     void wrapsHexLikeTheSystemExport_data();
     void wrapsHexLikeTheSystemExport();
@@ -159,7 +161,20 @@ void TestRegFile::mergeHonoursDeletionsAndCase() {
                                 "[HKEY_CLASSES_ROOT\\bar]\n\"drop\"=-\n\"New\"=dword:1\n[-HKCR\\Missing]\n")
                              .toUtf8(),
                          &doc, &error));
+    // The two-pass import gives the same result, and nothing at all for a file that fails late.
+    KeyTree twoPass;
+    QVERIFY(loadTree(exportBytes(tree), &twoPass, &error));
     merge(tree, doc);
+    const QString before = dump(twoPass);
+    QVERIFY(!mergeBytes(twoPass, (kV5 + "[-HKCR\\Foo]\n[HKCR\\New]\n\"a\"=oops\n").toUtf8(), &error));
+    QCOMPARE(error.line, 5);
+    QCOMPARE(dump(twoPass), before);
+    QVERIFY(mergeBytes(twoPass,
+                       utf16le(kV5 + "[-hkcr\\foo\\SHELL\\open]\r\n[HKCR\\FOO\\shell\\Print]\r\n"
+                                     "@=\"Print\"\r\n[HKEY_CLASSES_ROOT\\bar]\r\n\"drop\"=-\r\n"
+                                     "\"New\"=dword:1\r\n[-HKCR\\Missing]\r\n"),
+                       &error));
+    QCOMPARE(dump(twoPass), dump(tree));
     QCOMPARE(dump(tree),
              QStringLiteral("[HKEY_CLASSES_ROOT]\n[HKEY_CLASSES_ROOT\\Foo]\n"
                             "[HKEY_CLASSES_ROOT\\Foo\\shell]\n[HKEY_CLASSES_ROOT\\Foo\\shell\\edit]\n"
@@ -222,6 +237,55 @@ void TestRegFile::rejectsMalformedInput() {
     QVERIFY(doc.keys.empty());
 }
 
+void TestRegFile::readsFilesInPieces_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("errorLine"); // 0: the file parses
+    KeyTree awkward;
+    Key* key = awkward.createPath(u"HKEY_CLASSES_ROOT\\*\\shell\\Long \"quoted\" name");
+    key->setValue(u"a \"long\" value name", TypeBinary, QByteArray(300, '\x5a')); // many continuations
+    key->setValue(u"", TypeString, stringData(QString(3000, QLatin1Char('x'))));  // one line over many pieces
+    key->setValue(u"😀", TypeExpandString, stringData(u"%PATH%"));
+    awkward.createPath(u"HKEY_CLASSES_ROOT\\Ä\\b")->setValue(u"n", TypeDword, QByteArray("\1\0\0\0", 4));
+    QTest::newRow("export form") << exportBytes(awkward) << 0;
+    QTest::newRow("LF only, no final line end")
+        << utf16le("Windows Registry Editor Version 5.00\n\n[HKCR\\a]\n\"x\"=hex:01,\\\n  02") << 0;
+    QTest::newRow("fault after a continuation")
+        << utf16le(kV5 + "[HKCR\\a]\r\n\"x\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n") << 6;
+    QTest::newRow("odd length") << utf16le(kV5 + "[HKCR\\a]\r\n").append('\0') << -1;
+    QTest::newRow("UTF-8 is read whole") << QByteArray("REGEDIT4\n\n[HKCR\\a]\n@=\"\xc3\x84\"\n") << 0;
+}
+
+// Reading the file in pieces (down to one character) gives exactly what parsing the bytes gives.
+void TestRegFile::readsFilesInPieces() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, errorLine);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("hive.reg");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    KeyTree expected;
+    ParseError expectedError;
+    const bool ok = loadTree(bytes, &expected, &expectedError);
+    QCOMPARE(ok, errorLine == 0);
+    if (errorLine > 0)
+        QCOMPARE(expectedError.line, errorLine);
+    for (const qint64 chunk : {2, 3, 5, 64, 1000, 1 << 20}) {
+        KeyTree tree;
+        ParseError error;
+        QCOMPARE(loadTreeFile(path, &tree, &error, chunk), ok);
+        QCOMPARE(dump(tree), dump(expected));
+        QCOMPARE(error.line, expectedError.line);
+        QCOMPARE(error.message.isEmpty(), ok);
+    }
+    KeyTree none;
+    ParseError error;
+    QVERIFY(!loadTreeFile(dir.filePath("missing.reg"), &none, &error));
+    QVERIFY(!loadTreeFile(dir.path(), &none, &error));
+    QVERIFY(error.message.contains("not a regular file"));
+}
+
 void TestRegFile::writesTheExportForm() {
     KeyTree tree;
     QVERIFY(
@@ -260,6 +324,10 @@ void TestRegFile::wrapsHexLikeTheSystemExport_data() {
         << "ShellState" << quint32(TypeBinary) << 36
         << "\"ShellState\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,"
            "\\\r\n  14,15,16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23";
+    QTest::newRow("prefix a multiple of three")
+        << "Settings" << quint32(TypeBinary) << 30
+        << "\"Settings\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,"
+           "11,12,13,14,\\\r\n  15,16,17,18,19,1a,1b,1c,1d";
     QTest::newRow("one byte left over")
         << "ShellState" << quint32(TypeBinary) << 21
         << "\"ShellState\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,"
@@ -454,9 +522,24 @@ void TestRegFile::scopeCheckOfFiles() {
     QVERIFY(!outside.ok);
     QVERIFY2(outside.error.contains("line 3") && outside.error.contains("outside"),
              qPrintable(outside.error));
-    const ScopeCheck missing = checkFileScope(dir.filePath("missing.reg"), "HKCR\\x\\y");
-    QVERIFY(!missing.ok);
-    QVERIFY(!missing.error.isEmpty());
+    // Files that are not what an export writes are refused before they are read.
+    const QString allowed = "HKEY_CLASSES_ROOT\\Directory\\shell\\Foo";
+    QFile huge(dir.filePath("huge.reg"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(65 * 1024 * 1024)); // sparse
+    huge.close();
+    QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.reg")));
+    const struct {
+        QString path;
+        QString fragment;
+    } refused[] = {{dir.filePath("missing.reg"), "does not exist"},
+                   {dir.filePath("huge.reg"), "too large"},
+                   {dir.filePath("zero.reg"), "not a regular file"},
+                   {dir.path(), "not a regular file"}};
+    for (const auto& r : refused) {
+        const ScopeCheck check = checkFileScope(r.path, allowed);
+        QVERIFY(!check.ok);
+        QVERIFY2(check.error.contains(r.fragment), qPrintable(check.error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRegFile)

@@ -66,11 +66,8 @@ bool HiveStore::load(regfile::KeyTree* tree, QString* error) const {
     tree->clear();
     if (!QFileInfo::exists(m_path))
         return true;
-    QByteArray bytes;
-    if (!regfile::readFileBytes(m_path, &bytes, error))
-        return false;
     regfile::ParseError parseError;
-    if (!regfile::loadTree(bytes, tree, &parseError)) {
+    if (!regfile::loadTreeFile(m_path, tree, &parseError)) {
         *error = QStringLiteral("the hive %1 does not parse: %2").arg(m_path, parseError.toString());
         return false;
     }

@@ -141,26 +141,34 @@ private:
     int importFile(const Command& c) {
         if (c.positional.size() != 1 || c.yes || c.force)
             return syntaxError(c.operation);
-        QByteArray bytes;
-        QString error;
-        if (!regfile::readFileBytes(c.positional[0], &bytes, &error))
-            return fail(kOpenFile);
-        regfile::Document document;
-        regfile::ParseError parseError;
-        if (!regfile::readDocument(bytes, &document, &parseError))
-            return fail(kAccess);
-        bytes.clear();
-        // The sandbox holds HKEY_CLASSES_ROOT only; a file naming another root changes nothing.
-        for (const regfile::KeyChange& change : document.keys) {
-            QStringList parts;
-            if (!regfile::splitKeyPath(change.path, &parts) || parts.first() != kClassesRoot)
-                return fail(kAccess);
-        }
+        // The sandbox holds HKEY_CLASSES_ROOT only; a file naming another root, or deleting the root
+        // itself, changes nothing.
+        class RootCheck : public regfile::ParseHandler {
+        public:
+            QString keySection(QStringView path, bool remove) override {
+                QStringList parts;
+                if (!regfile::splitKeyPath(path, &parts) || parts.first() != kClassesRoot)
+                    return QStringLiteral("outside HKEY_CLASSES_ROOT");
+                if (remove && parts.size() < 2)
+                    return QStringLiteral("a root key cannot be deleted");
+                return {};
+            }
+            QString valueLine(QStringView, bool, quint32, QByteArray&) override { return {}; }
+        } rootCheck;
+        // The hive first: its file buffer is gone before the import file is read, which keeps the
+        // peak memory of a large import down.
         HiveStore store(m_hivePath);
         regfile::KeyTree tree;
         if (!loadLocked(store, true, &tree))
             return 1;
-        regfile::merge(tree, document);
+        QByteArray bytes;
+        QString error;
+        if (!regfile::readFileBytes(c.positional[0], &bytes, &error))
+            return fail(kOpenFile);
+        regfile::ParseError parseError;
+        if (!regfile::mergeBytes(tree, bytes, &parseError, &rootCheck))
+            return fail(kAccess); // nothing was applied: the hive is not written
+        bytes.clear();
         return save(store, tree);
     }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
     if (!root.isValid())
         return 1;
     QDir().mkpath(root.filePath(QStringLiteral("figures")));
+    QDir().mkpath(root.filePath(QStringLiteral("disabled")));
     QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rule.json")),
                 root.filePath(QStringLiteral("rule.json")));
     qunsetenv(sandbox::kEnvironmentVariable);
@@ -62,9 +64,22 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         std::printf("%s\n", qPrintable(file));
+        auto* stack = window.findChild<QStackedWidget*>(QStringLiteral("pageStack"));
+
+        // A page with a list of switchable rows: switch two rows off so both colours show.
+        if (auto* list = stack ? stack->currentWidget()->findChild<QListWidget*>() : nullptr;
+            list && list->count() > 3) {
+            for (int row : {1, 3}) {
+                if (auto* rowButton = qobject_cast<QPushButton*>(list->itemWidget(list->item(row))))
+                    rowButton->click();
+                settle(800);
+            }
+            const QString toggled = QDir(outDir).filePath(QStringLiteral("page-%1-toggled.png").arg(i));
+            window.grab().save(toggled);
+            std::printf("%s\n", qPrintable(toggled));
+        }
 
         // The same page at its full height, so long pages show everything once.
-        auto* stack = window.findChild<QStackedWidget*>(QStringLiteral("pageStack"));
         auto* scroll = stack ? qobject_cast<QScrollArea*>(stack->currentWidget()) : nullptr;
         const int fullHeight = scroll ? scroll->widget()->sizeHint().height() + 40 : 0;
         if (fullHeight > window.height()) {

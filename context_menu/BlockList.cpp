@@ -1,0 +1,119 @@
+#include "AppConfig.h"
+#include "ContextMenuWidget.h"
+#include "Dialogs.h"
+#include "RuleFileWriter.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void ContextMenuWidget::onBlockListClicked() {
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("blockListDialog"));
+    dialog.setWindowTitle(QStringLiteral("Block List"));
+    dialog.resize(400, 500);
+
+    auto* layout = new QVBoxLayout(&dialog);
+
+    auto* info =
+        new QLabel(QStringLiteral("The following keywords are strictly monitored and will definitely "
+                                  "appear in the scanned registry items.\n\nThese words act as a "
+                                  "blacklist and are strictly blocked from being hidden."),
+                   &dialog);
+    info->setObjectName(QStringLiteral("blockListLabel"));
+    info->setWordWrap(true);
+    layout->addWidget(info);
+
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("blockListKeywords"));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->addItems(m_forceKeepKeywords);
+    layout->addWidget(list);
+
+    auto* buttons = new QHBoxLayout;
+    auto* addButton = new QPushButton(QStringLiteral("Add New"), &dialog);
+    addButton->setObjectName(QStringLiteral("blockListAddButton"));
+    auto* removeButton = new QPushButton(QStringLiteral("Remove"), &dialog);
+    removeButton->setObjectName(QStringLiteral("blockListRemoveButton"));
+    auto* okButton = new QPushButton(QStringLiteral("OK"), &dialog);
+    okButton->setObjectName(QStringLiteral("blockListOkButton"));
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    layout->addLayout(buttons);
+
+    // The keywords are edited in place: a change counts even if the dialog is closed by its frame.
+    bool modified = false;
+
+    connect(addButton, &QPushButton::clicked, &dialog, [&] {
+        bool ok = false;
+        const QString answer = Dialogs::getText(&dialog, QStringLiteral("Add Blocked Keyword"),
+                                                QStringLiteral("New Keyword (e.g. 'chrome'):"),
+                                                QLineEdit::Normal, QString(), &ok);
+        const QString keyword = answer.trimmed();
+        if (!ok || keyword.isEmpty())
+            return;
+        if (m_forceKeepKeywords.contains(keyword, Qt::CaseInsensitive)) {
+            Dialogs::information(&dialog, QStringLiteral("Duplicate"),
+                                 QStringLiteral("This keyword is already in the Block List."));
+            return;
+        }
+        m_forceKeepKeywords.append(keyword);
+        list->addItem(keyword);
+        list->scrollToBottom();
+        modified = true;
+    });
+
+    connect(removeButton, &QPushButton::clicked, &dialog, [&] {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        if (selected.isEmpty())
+            return;
+        QListWidgetItem* item = selected.first();
+        const QString keyword = item->text();
+        delete list->takeItem(list->row(item));
+        m_forceKeepKeywords.removeAll(keyword);
+        modified = true;
+    });
+
+    connect(okButton, &QPushButton::clicked, &dialog, &QDialog::accept);
+
+    dialog.exec();
+
+    if (!modified)
+        return;
+
+    const QString path = AppConfig::getRuleJsonPath();
+    const QStringList keywords = m_forceKeepKeywords;
+    const RuleFileWrite result = updateRuleFile(
+        path,
+        [&keywords](QJsonObject& root) {
+            QJsonObject filtering = root.value(QStringLiteral("filtering")).toObject();
+            filtering.insert(QStringLiteral("force_keep_keywords"), QJsonArray::fromStringList(keywords));
+            root.insert(QStringLiteral("filtering"), filtering);
+        },
+        true);
+    switch (result) {
+    case RuleFileWrite::Written:
+        qDebug() << "Block List persisted to JSON:" << path;
+        break;
+    case RuleFileWrite::Missing:
+        qWarning() << "rule.json not found, changes are only in memory.";
+        break;
+    case RuleFileWrite::WriteFailed:
+        qWarning() << "Failed to write to rule.json";
+        break;
+    case RuleFileWrite::Unreadable:
+    case RuleFileWrite::Unparsable:
+        break;
+    }
+
+    qDebug() << "Block List modified. Refreshing registry scan...";
+    refreshList();
+}
