@@ -37,6 +37,10 @@ void ContextMenuWidget::onRestoreAllClicked() {
 }
 
 void ContextMenuWidget::processRestoreQueue() {
+    // A rescan (the Block List dialog stays usable during a run) lets the event loop turn while both
+    // maps are empty: a tick taken then would find its entry gone and drop it. The next tick does it.
+    if (m_refreshing)
+        return;
     if (m_restoreQueue.isEmpty()) {
         m_restoreTimer->stop();
         refreshList();

@@ -20,6 +20,7 @@ private slots:
     void failedEntryIsReported();
     void entryWithoutExportFilesCountsAsRestored();
     void archiveReachingBeyondItsKeyIsNotRestored();
+    void tickDuringRescanKeepsItsEntry();
 
 private:
     std::unique_ptr<ContextMenuWidget> pageWithPairs(const QMap<QString, QStringList>& entries);
@@ -185,6 +186,25 @@ void TestRestore::archiveReachingBeyondItsKeyIsNotRestored() {
              (QStringList{A::sanitizeFileName(bad) + ".reg", A::sanitizeFileName(bad) + ".txt"}));
     QCOMPARE(A::status(*page)->text(),
              QStringLiteral("Restore finished: 1 item could not be restored (see debug.log)."));
+}
+
+// The Block List dialog stays usable during a run and its rescan lets the event loop turn once while
+// both maps are empty: a tick that lands there must not drop its entry.
+void TestRestore::tickDuringRescanKeepsItsEntry() {
+    const QString a = R + QStringLiteral("*\\shell\\a"), b = R + QStringLiteral("*\\shell\\b");
+    auto page = pageWithPairs({{QStringLiteral("A"), {a}}, {QStringLiteral("B"), {b}}});
+    A::restoreAll(*page);
+    A::restoreTimer(*page)->stop(); // ticks are driven by hand below
+    QTimer::singleShot(0, page.get(), [&page] { A::processRestoreQueue(*page); });
+    A::refreshList(*page);
+    while (!A::restoreQueue(*page).isEmpty())
+        A::processRestoreQueue(*page);
+    A::processRestoreQueue(*page);
+
+    QVERIFY(A::disabled(*page).isEmpty());
+    QCOMPARE(filesIn(m_root->storage()), QStringList());
+    QCOMPARE(m_reg->operations(), QStringList({QStringLiteral("import"), QStringLiteral("import")}));
+    QCOMPARE(A::status(*page)->text(), QStringLiteral("All items restored successfully."));
 }
 
 QTEST_MAIN(TestRestore)

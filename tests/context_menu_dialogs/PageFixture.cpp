@@ -1,79 +1,23 @@
 #include "PageFixture.h"
 
-#include "AppConfig.h"
 #include "HiveRegistryReader.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QWidget>
 
 const QString kViewerKey = QStringLiteral("HKEY_CLASSES_ROOT\\*\\shell\\ViewerOpen");
 const QString kScanKey = QStringLiteral("HKEY_CLASSES_ROOT\\*\\shell\\AvScan");
 
-namespace {
-
-QMutex g_logMutex;
-QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    // The offscreen platform says this whenever a dialog opens; it is no message of the page.
-    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
-        return;
-    const char* level = "debug";
-    switch (type) {
-    case QtDebugMsg:
-        level = "debug";
-        break;
-    case QtInfoMsg:
-        level = "info";
-        break;
-    case QtWarningMsg:
-        level = "warning";
-        break;
-    case QtCriticalMsg:
-        level = "critical";
-        break;
-    case QtFatalMsg:
-        level = "fatal";
-        break;
-    }
-    QMutexLocker lock(&g_logMutex);
-    g_log.append(QLatin1String(level) + QLatin1String(": ") + message);
-}
-
-} // namespace
-
-LogCapture::LogCapture() {
-    QMutexLocker lock(&g_logMutex);
-    g_log.clear();
-    g_previousHandler = qInstallMessageHandler(recordMessage);
-}
-
-LogCapture::~LogCapture() {
-    qInstallMessageHandler(g_previousHandler);
-}
-
-QStringList LogCapture::lines() const {
-    QMutexLocker lock(&g_logMutex);
-    return g_log;
-}
-
 PageFixture::PageFixture(const QByteArray& ruleJson) {
-    QDir(m_dir.path()).mkpath(QStringLiteral("figures"));
     if (!ruleJson.isNull())
-        writeFile(ruleJsonPath(), ruleJson);
-    AppConfig::initializeFrom(m_dir.path());
+        m_root.writeRules(ruleJson);
 
-    ContextMenuDeps deps;
-    deps.registry = HiveRegistryReader::fromText(QStringLiteral(R"(Windows Registry Editor Version 5.00
+    const std::shared_ptr<RegistryReader> registry =
+        HiveRegistryReader::fromText(QStringLiteral(R"(Windows Registry Editor Version 5.00
 
 [HKEY_CLASSES_ROOT\*\shell\ViewerOpen]
 "MUIVerb"="Open in Viewer"
@@ -87,9 +31,7 @@ PageFixture::PageFixture(const QByteArray& ruleJson) {
 [HKEY_CLASSES_ROOT\*\shell\AvScan\command]
 @="av.exe \"%1\""
 )"));
-    deps.isAdmin = [] { return true; };
-    deps.regProgram = path(QStringLiteral("no-such-reg-tool"));
-    m_page = std::make_unique<ContextMenuWidget>(deps);
+    m_page = makePage(registry, {true, path(QStringLiteral("no-such-reg-tool"))});
 }
 
 QByteArray PageFixture::ruleJsonBytes() const {
@@ -102,7 +44,7 @@ QJsonObject PageFixture::ruleJson() const {
 }
 
 QString PageFixture::status() const {
-    const QLabel* label = ContextMenuTestAccess::statusLabel(*m_page);
+    const QLabel* label = ContextMenuTestAccess::status(*m_page);
     return label ? label->text() : QString();
 }
 
@@ -125,12 +67,6 @@ QByteArray ruleJsonWith(const QStringList& forceKeep, const QString& disabledFol
                                 {QStringLiteral("theme"), QStringLiteral("light")}});
     // Compact on purpose: a rewrite is indented, so it shows in the bytes.
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QByteArray exportOf(const QString& keyPath) {

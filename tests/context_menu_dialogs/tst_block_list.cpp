@@ -148,11 +148,11 @@ void tst_BlockList::showsKeywordsAndLeavesNoTraceWithoutChange() {
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(ContextMenuTestAccess::keywords(fixture.page()),
+    QCOMPARE(ContextMenuTestAccess::forceKeep(fixture.page()),
              QStringList({QStringLiteral("chrome"), QStringLiteral("git")}));
     QCOMPARE(fixture.ruleJsonBytes(), before);
     QCOMPARE(QFileInfo(fixture.ruleJsonPath()).lastModified(), modifiedBefore);
-    QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(log.texts(), QStringList());
     QCOMPARE(fixture.status(), QStringLiteral("Ready."));
 }
 
@@ -211,7 +211,7 @@ void tst_BlockList::addKeyword() {
         lastRowInView = list->count() == 0 || list->viewport()->rect().contains(
                                                   list->visualItemRect(list->item(list->count() - 1)));
         // The page's keywords change at once, before the dialog closes.
-        QCOMPARE(ContextMenuTestAccess::keywords(fixture.page()), expected);
+        QCOMPARE(ContextMenuTestAccess::forceKeep(fixture.page()), expected);
         button(dialog, "blockListOkButton")->click();
     });
     if (QTest::currentTestFailed())
@@ -231,14 +231,14 @@ void tst_BlockList::addKeyword() {
 
     QCOMPARE(shownRows, expected);
     QVERIFY(lastRowInView);
-    QCOMPARE(ContextMenuTestAccess::keywords(fixture.page()), expected);
+    QCOMPARE(ContextMenuTestAccess::forceKeep(fixture.page()), expected);
     QCOMPARE(fixture.status(), status);
     if (expected == initial) {
         QCOMPARE(fixture.ruleJsonBytes(), before);
-        QCOMPARE(log.lines(), QStringList());
+        QCOMPARE(log.texts(), QStringList());
     } else {
         QCOMPARE(fixture.ruleJson(), withKeywords(original, expected));
-        QCOMPARE(log.lines(), QStringList({persistedLine(fixture), kRefreshLine}));
+        QCOMPARE(log.texts(), QStringList({persistedLine(fixture), kRefreshLine}));
     }
 }
 
@@ -260,7 +260,7 @@ void tst_BlockList::removeDropsEveryEqualKeywordButOnlyTheSelectedRow() {
 
     const QStringList expected{QStringLiteral("Antivirus"), QStringLiteral("git")};
     QCOMPARE(shownRows, QStringList({antivirus, QStringLiteral("Antivirus"), QStringLiteral("git")}));
-    QCOMPARE(ContextMenuTestAccess::keywords(fixture.page()), expected);
+    QCOMPARE(ContextMenuTestAccess::forceKeep(fixture.page()), expected);
     QCOMPARE(fixture.ruleJson(), withKeywords(original, expected));
     QVERIFY(log.contains(kRefreshLine));
     // Without the keyword "antivirus" the skip keyword hides the scanner's verb again.
@@ -283,10 +283,10 @@ void tst_BlockList::addThenRemoveStillRewritesAndRefreshes() {
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(ContextMenuTestAccess::keywords(fixture.page()), initial);
+    QCOMPARE(ContextMenuTestAccess::forceKeep(fixture.page()), initial);
     QVERIFY(fixture.ruleJsonBytes() != before); // rewritten, as indented JSON
     QCOMPARE(fixture.ruleJson(), original);
-    QCOMPARE(log.lines(), QStringList({persistedLine(fixture), kRefreshLine}));
+    QCOMPARE(log.texts(), QStringList({persistedLine(fixture), kRefreshLine}));
     QCOMPARE(fixture.status(), QStringLiteral("Total: 1 (Active: 1 | Disabled: 0)"));
 }
 
@@ -302,7 +302,7 @@ void tst_BlockList::closingThroughTheFrameKeepsChanges() {
         return;
 
     const QStringList expected{QStringLiteral("antivirus")};
-    QCOMPARE(ContextMenuTestAccess::keywords(fixture.page()), expected);
+    QCOMPARE(ContextMenuTestAccess::forceKeep(fixture.page()), expected);
     QCOMPARE(fixture.ruleJson(), withKeywords(original, expected));
     QCOMPARE(fixture.status(), QStringLiteral("Total: 2 (Active: 2 | Disabled: 0)"));
 }
@@ -358,8 +358,8 @@ void tst_BlockList::ruleFileThatCannotTakeTheChange() {
         return;
 
     // The change lives in memory and the list is rescanned with it; the file stays as it was.
-    QVERIFY(ContextMenuTestAccess::keywords(fixture.page()).contains(QStringLiteral("antivirus")));
-    QCOMPARE(log.lines(), QStringList(warnings) << kRefreshLine);
+    QVERIFY(ContextMenuTestAccess::forceKeep(fixture.page()).contains(QStringLiteral("antivirus")));
+    QCOMPARE(log.texts(), QStringList(warnings) << kRefreshLine);
     QVERIFY(fixture.status().startsWith(QLatin1String("Total: ")));
     if (kind == QLatin1String("missing"))
         QVERIFY(!QFileInfo::exists(fixture.ruleJsonPath()));

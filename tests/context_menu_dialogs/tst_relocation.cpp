@@ -85,7 +85,7 @@ void tst_Relocation::refusedWhileEntriesAreDisabled() {
     QVERIFY(writeFile(storage + QLatin1Char('/') + baseName(archived) + QStringLiteral(".reg"),
                       exportOf(archived)));
     settle(fixture);
-    QVERIFY(!ContextMenuTestAccess::disabledItems(fixture.page()).isEmpty());
+    QVERIFY(!ContextMenuTestAccess::disabled(fixture.page()).isEmpty());
     const QByteArray before = fixture.ruleJsonBytes();
     Dialogs::setNextDirectory(fixture.path(QStringLiteral("elsewhere")));
 
@@ -99,7 +99,7 @@ void tst_Relocation::refusedWhileEntriesAreDisabled() {
              QStringLiteral(
                  "You have disabled items in the current storage folder.\n\nPlease click 'Restore All' to "
                  "move these items back to the Registry before changing the folder location."));
-    QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), storage);
+    QCOMPARE(ContextMenuTestAccess::folder(fixture.page()), storage);
     QCOMPARE(fixture.ruleJsonBytes(), before);
     QCOMPARE(entries(storage).size(), 2);
 }
@@ -119,7 +119,7 @@ void tst_Relocation::cancelledPickerChangesNothing() {
     QCOMPARE(shown.first().kind, Kind::Directory);
     QCOMPARE(shown.first().title, kPickerCaption);
     QCOMPARE(shown.first().text, storage); // starts in the current storage folder
-    QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), storage);
+    QCOMPARE(ContextMenuTestAccess::folder(fixture.page()), storage);
     QCOMPARE(fixture.ruleJsonBytes(), before);
     QCOMPARE(fixture.status(), status);
     QVERIFY(QFileInfo(storage).isDir());
@@ -140,7 +140,7 @@ void tst_Relocation::sameFolderInAnotherLetterCase() {
     QCOMPARE(shown.last().kind, Kind::Information);
     QCOMPARE(shown.last().text,
              QStringLiteral("The new folder is the same as the original one.\nNo changes will be made."));
-    QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), storage);
+    QCOMPARE(ContextMenuTestAccess::folder(fixture.page()), storage);
     QCOMPARE(fixture.ruleJsonBytes(), before);
     QVERIFY(QFileInfo(storage).isDir());
 }
@@ -163,7 +163,7 @@ void tst_Relocation::nonEmptyChoiceAsksAgain() {
     QCOMPARE(shown.at(1).kind, Kind::Warning);
     QCOMPARE(shown.at(1).text,
              QStringLiteral("The selected folder is NOT empty.\n\nPlease select an empty folder."));
-    QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), empty);
+    QCOMPARE(ContextMenuTestAccess::folder(fixture.page()), empty);
     QCOMPARE(ruleFolder(fixture), empty);
     QCOMPARE(entries(crowded), QStringList{QStringLiteral(".folder-settings")});
 }
@@ -197,9 +197,9 @@ void tst_Relocation::missingFolderReplacedByNewOne() {
     ContextMenuWidget& page = fixture.page();
     QVERIFY(QFileInfo(chosen).isDir());
     QVERIFY(ContextMenuTestAccess::folderValid(page));
-    QCOMPARE(ContextMenuTestAccess::storageFolder(page), chosen);
+    QCOMPARE(ContextMenuTestAccess::folder(page), chosen);
     QCOMPARE(ContextMenuTestAccess::configFolder(page), chosen);
-    QVERIFY(ContextMenuTestAccess::descriptionLabel(page)->text().startsWith(
+    QVERIFY(ContextMenuTestAccess::description(page)->text().startsWith(
         QStringLiteral("Disabled Menu Location: ") + chosen + QStringLiteral("<br>")));
     QCOMPARE(fixture.status(), QStringLiteral("Total: 1 (Active: 1 | Disabled: 0)"));
 
@@ -296,7 +296,7 @@ void tst_Relocation::previousFolderDisposal() {
     ContextMenuTestAccess::selectFolder(fixture.page());
 
     QCOMPARE(titles(Dialogs::takeShown()), QStringLiteral("<picker>, Success"));
-    QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), next);
+    QCOMPARE(ContextMenuTestAccess::folder(fixture.page()), next);
     QCOMPARE(ruleFolder(fixture), next);
     QVERIFY(QFileInfo(next).isDir());
     if (kept.isEmpty())
@@ -337,7 +337,7 @@ void tst_Relocation::previousFolderHoldingTheNewOneIsKept() {
     ContextMenuTestAccess::selectFolder(fixture.page());
 
     QCOMPARE(titles(Dialogs::takeShown()), QStringLiteral("<picker>, Success"));
-    QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), next);
+    QCOMPARE(ContextMenuTestAccess::folder(fixture.page()), next);
     QVERIFY(QFileInfo(previous).isDir());
     QCOMPARE(entries(previous), before);
     QVERIFY(QFileInfo(next).isDir());
@@ -384,12 +384,12 @@ void tst_Relocation::ruleFileThatCannotTakeTheFolder() {
     ContextMenuTestAccess::selectFolder(fixture.page());
 
     QCOMPARE(titles(Dialogs::takeShown()), QStringLiteral("<picker>, Success"));
-    QCOMPARE(capture.lines(), log);
+    QCOMPARE(capture.texts(), log);
     QCOMPARE(QFileInfo::exists(fixture.ruleJsonPath()), !content.isNull());
     if (!content.isNull())
         QCOMPARE(fixture.ruleJsonBytes(), content);
     // The switch holds for this run; the folder the next start will look for is kept.
-    QCOMPARE(ContextMenuTestAccess::storageFolder(fixture.page()), next);
+    QCOMPARE(ContextMenuTestAccess::folder(fixture.page()), next);
     QVERIFY(ContextMenuTestAccess::folderValid(fixture.page()));
     QVERIFY(QFileInfo(previous).isDir());
 }
