@@ -21,14 +21,21 @@ inline bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+// Hex data is most of an exported hive, so digits are looked up rather than range-tested.
+struct HexTable {
+    signed char digit[128];
+    constexpr HexTable() : digit() {
+        for (int c = 0; c < 128; ++c)
+            digit[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                              : static_cast<signed char>(-1);
+    }
+};
+constexpr HexTable kHex;
+
 inline int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
+    return c < 128 ? kHex.digit[c] : -1;
 }
 
 inline void skipBlanks(const char16_t*& q, const char16_t* e) {
@@ -154,34 +161,37 @@ private:
         }
     }
 
-    // Appends the next piece of the file to the buffer; false on a read error.
+    // Appends the next piece of the file to the buffer; false on a read error. Reads straight into the
+    // buffer; a byte left over from an odd-sized piece waits in the half-filled unit behind the text.
     bool refill() {
+        const qsizetype old = m_buffer.size();
+        const qsizetype units = qsizetype(m_chunkBytes / 2) + 1;
+        if (m_buffer.capacity() < old + units)
+            m_buffer.reserve(std::max(old + units, m_buffer.capacity() * 2));
+        m_buffer.resize(old + units);
+        char* bytes = reinterpret_cast<char*>(m_buffer.data()) + old * 2;
         const int carried = m_hasCarry ? 1 : 0;
-        m_chunk.resize(qsizetype(m_chunkBytes) + carried);
         if (m_hasCarry)
-            m_chunk[0] = m_carry;
-        const qint64 got = m_file->read(m_chunk.data() + carried, m_chunkBytes);
+            bytes[0] = m_carry;
+        const qint64 got = m_file->read(bytes + carried, m_chunkBytes);
         if (got < 0) {
+            m_buffer.resize(old);
             m_readError = QStringLiteral("cannot read the file: %1").arg(m_file->errorString());
             m_eof = true;
             return false;
         }
         const qsizetype total = qsizetype(got) + carried;
+        const qsizetype even = total & ~qsizetype(1);
+        m_hasCarry = total != even;
+        if (m_hasCarry)
+            m_carry = bytes[even];
+        m_buffer.resize(old + even / 2);
         if (got == 0) {
             m_eof = true;
             if (m_hasCarry)
                 m_readError = QStringLiteral("the file ends in the middle of a UTF-16 character");
             return !m_hasCarry;
         }
-        const qsizetype even = total & ~qsizetype(1);
-        m_hasCarry = total != even;
-        if (m_hasCarry)
-            m_carry = m_chunk[even];
-        const qsizetype old = m_buffer.size();
-        if (m_buffer.capacity() < old + even / 2)
-            m_buffer.reserve(std::max(old + even / 2, m_buffer.capacity() * 2));
-        m_buffer.resize(old + even / 2);
-        std::memcpy(reinterpret_cast<char*>(m_buffer.data()) + old * 2, m_chunk.constData(), size_t(even));
         return true;
     }
 
@@ -270,8 +280,11 @@ private:
             ++q;
             return true;
         }
-        storage->clear();
-        storage->append(QStringView(start, q - start));
+        // The unescaped text is never longer than the rest of the line: write it in place.
+        storage->resize(e - start);
+        char16_t* w = reinterpret_cast<char16_t*>(storage->data());
+        std::copy(start, q, w);
+        w += q - start;
         while (q < e && *q != u'"') {
             if (*q == u'\\') {
                 if (q + 1 == e || (q[1] != u'\\' && q[1] != u'"'))
@@ -279,12 +292,12 @@ private:
                                                "(only \\\\ and \\\" are allowed)"));
                 ++q;
             }
-            storage->append(QChar(*q));
-            ++q;
+            *w++ = *q++;
         }
         if (q == e)
             return fail(QStringLiteral("missing closing quote"));
         ++q;
+        storage->resize(w - reinterpret_cast<const char16_t*>(storage->constData()));
         *out = *storage;
         return true;
     }
@@ -380,6 +393,19 @@ private:
         qsizetype count = 0;
         out->resize((e - q) / 3 + 1);
         for (;;) {
+            if (state != AfterByte) {
+                // The export form: two digits and a comma, again and again.
+                char* w = out->data();
+                while (e - q >= 3 && q[2] == u',') {
+                    const int high = hexDigit(q[0]);
+                    const int low = hexDigit(q[1]);
+                    if ((high | low) < 0)
+                        break;
+                    w[count++] = char(high * 16 + low);
+                    q += 3;
+                    state = AfterComma;
+                }
+            }
             skipBlanks(q, e);
             if (q == e || *q == u';') {
                 if (state == AfterComma)
@@ -434,7 +460,6 @@ private:
     qint64 m_chunkBytes = 0;
     bool m_eof = true;
     QString m_buffer;
-    QByteArray m_chunk;
     char m_carry = 0;
     bool m_hasCarry = false;
     QString m_readError;
