@@ -505,20 +505,25 @@ public:
         }
         Key* key = &m_tree.top();
         size_t depth = 0;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= path.size(); ++i) {
-            if (i != path.size() && path[i] != u'\\')
-                continue;
-            const QStringView part = path.mid(start, i - start);
-            start = i + 1;
+        const char16_t* p = path.utf16();
+        const char16_t* const end = p + path.size();
+        for (;;) {
+            const char16_t* stop = p;
+            while (stop != end && *stop != u'\\')
+                ++stop;
+            const QStringView part(p, stop - p);
             if (depth < m_chain.size() && m_chain[depth]->name() == part) {
                 key = m_chain[depth];
             } else {
                 m_chain.resize(depth);
-                key = depth == 0 ? key->ensureSubkey(canonicalRootName(part)) : key->ensureSubkey(part);
+                key = depth == 0 ? key->ensureSubkey(canonicalRootName(part))
+                                 : key->ensureSubkey(part, m_names);
                 m_chain.push_back(key);
             }
             ++depth;
+            if (stop == end)
+                break;
+            p = stop + 1;
         }
         m_chain.resize(depth);
         m_current = key;
@@ -529,7 +534,7 @@ public:
         if (remove)
             m_current->removeValue(name);
         else
-            m_current->setValue(name, type, std::move(data));
+            m_current->setValue(name, type, std::move(data), m_names);
         return {};
     }
 
@@ -537,6 +542,7 @@ private:
     KeyTree& m_tree;
     std::vector<Key*> m_chain;
     Key* m_current = nullptr;
+    NameCache m_names;
 };
 
 } // namespace
