@@ -108,6 +108,24 @@ bool decodeText(const QByteArray& bytes, QString* storage, QStringView* text, Pa
     return true;
 }
 
+// Index of the first line feed in text at or after `from`, or -1. memchr finds candidate bytes far
+// faster than a loop over 16-bit units; a byte 0x0A that belongs to another character is skipped.
+qsizetype findLineFeed(QStringView text, qsizetype from) {
+    const char* base = reinterpret_cast<const char*>(text.utf16());
+    const char* p = base + from * 2;
+    const char* const end = base + text.size() * 2;
+    while (p < end) {
+        const auto* hit = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!hit)
+            return -1;
+        const qsizetype unit = (hit - base) / 2;
+        if (text.utf16()[unit] == u'\n')
+            return unit;
+        p = base + (unit + 1) * 2;
+    }
+    return -1;
+}
+
 class Parser {
 public:
     Parser(QStringView text, ParseHandler& handler) : m_text(text), m_handler(handler) {}
@@ -136,7 +154,7 @@ private:
     bool nextLine(QStringView* line) {
         qsizetype searchFrom = m_pos;
         for (;;) {
-            qsizetype end = m_text.indexOf(u'\n', searchFrom);
+            qsizetype end = findLineFeed(m_text, searchFrom);
             if (end < 0 && !m_eof) {
                 // Keep the unfinished line, read the next piece behind it and look again.
                 m_buffer.remove(0, m_pos);
@@ -250,17 +268,17 @@ private:
         if (remove)
             path = path.mid(1);
         int separators = 0;
-        bool emptyPart = path.isEmpty();
-        char16_t previous = u'\\';
-        for (const QChar qc : path) {
-            const char16_t c = qc.unicode();
-            if (c == u'\\') {
-                emptyPart |= previous == u'\\';
+        const char16_t* const first = path.utf16();
+        const char16_t* const last = first + path.size();
+        bool emptyPart = first == last || *first == u'\\' || last[-1] == u'\\';
+        // The last unit is no backslash once emptyPart is false, so p[1] stays inside the path.
+        for (const char16_t* p = first; !emptyPart && p != last - 1; ++p) {
+            if (*p == u'\\') {
                 ++separators;
+                emptyPart = p[1] == u'\\';
             }
-            previous = c;
         }
-        if (emptyPart || previous == u'\\')
+        if (emptyPart)
             return fail(QStringLiteral("invalid key path \"%1\"").arg(path));
         if (separators >= kMaxKeyDepth)
             return fail(QStringLiteral("the key path is nested more than %1 levels deep").arg(kMaxKeyDepth));
