@@ -405,11 +405,18 @@ private:
     }
 
     // Comma-separated bytes; a backslash after a comma continues the list on the next line.
-    bool hexBytes(const char16_t* q, const char16_t* e, QByteArray* out) {
+    // The bytes are gathered in a buffer kept across values, so the result is allocated once at its
+    // final size however many lines it spans.
+    bool hexBytes(const char16_t* q, const char16_t* e, QByteArray* result) {
+        std::vector<char>* out = &m_hexBuffer;
         enum { Start, AfterByte, AfterComma } state = Start;
         // A line of n characters holds at most n/3 + 1 bytes; grown again for each continuation.
         qsizetype count = 0;
-        out->resize((e - q) / 3 + 1);
+        const auto reserveFor = [out](qsizetype bytes) {
+            if (out->size() < size_t(bytes))
+                out->resize(size_t(bytes));
+        };
+        reserveFor((e - q) / 3 + 1);
         for (;;) {
             if (state != AfterByte) {
                 // The export form: two digits and a comma, again and again.
@@ -428,7 +435,7 @@ private:
             if (q == e || *q == u';') {
                 if (state == AfterComma)
                     return fail(QStringLiteral("the hex data ends with a comma"));
-                out->resize(count);
+                *result = QByteArray(out->data(), count);
                 return true;
             }
             if (state == AfterByte) {
@@ -448,7 +455,7 @@ private:
                     return fail(QStringLiteral("the hex data continues past the end of the file"));
                 q = next.utf16();
                 e = q + next.size();
-                out->resize(count + (e - q) / 3 + 1);
+                reserveFor(count + (e - q) / 3 + 1);
                 continue;
             }
             const int high = hexDigit(*q);
@@ -458,7 +465,7 @@ private:
             int value = high;
             if (q < e && hexDigit(*q) >= 0)
                 value = value * 16 + hexDigit(*q++);
-            out->data()[count++] = char(value);
+            (*out)[size_t(count++)] = char(value);
             state = AfterByte;
         }
     }
@@ -490,6 +497,7 @@ private:
     bool m_keyRemoved = false;
     QString m_nameStorage;
     QString m_dataStorage;
+    std::vector<char> m_hexBuffer;
 };
 
 class DocumentBuilder : public ParseHandler {

@@ -161,10 +161,13 @@ NameCache::NameCache() : m_slots(kNameCacheSlots) {}
 QString NameCache::get(QStringView name) {
     if (name.isEmpty())
         return name.toString();
-    quint32 h = 2166136261u;
-    for (const QChar c : name)
-        h = (h ^ c.unicode()) * 16777619u;
-    QString& slot = m_slots[h & (kNameCacheSlots - 1)];
+    // A few units and the length tell most names apart; the comparison below settles the rest.
+    const char16_t* u = name.utf16();
+    const qsizetype n = name.size();
+    const quint32 h = (quint32(n) * 0x9e3779b1u) ^ (quint32(u[0]) * 0x85ebca6bu) ^
+                      (quint32(u[n / 2]) * 0xc2b2ae35u) ^ (quint32(u[n - 1]) * 0x27d4eb2fu) ^
+                      (quint32(u[(n * 3) / 4]) * 0x165667b1u);
+    QString& slot = m_slots[(h ^ (h >> 15)) & (kNameCacheSlots - 1)];
     if (slot.size() != name.size() || QStringView(slot) != name)
         slot = name.toString();
     return slot;
