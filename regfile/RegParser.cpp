@@ -108,22 +108,26 @@ bool decodeText(const QByteArray& bytes, QString* storage, QStringView* text, Pa
     return true;
 }
 
-// Index of the first line feed in text at or after `from`, or -1. memchr finds candidate bytes far
-// faster than a loop over 16-bit units; a byte 0x0A that belongs to another character is skipped.
-qsizetype findLineFeed(QStringView text, qsizetype from) {
-    const char* base = reinterpret_cast<const char*>(text.utf16());
-    const char* p = base + from * 2;
-    const char* const end = base + text.size() * 2;
+// The first unit equal to the ASCII character c in [p, end), or end. memchr finds candidate bytes
+// far faster than a loop over 16-bit units; a byte that belongs to another character is skipped.
+const char16_t* findAscii(const char16_t* p, const char16_t* end, char c) {
     while (p < end) {
-        const auto* hit = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const auto* hit = static_cast<const char*>(std::memchr(p, c, size_t(end - p) * sizeof(char16_t)));
         if (!hit)
-            return -1;
-        const qsizetype unit = (hit - base) / 2;
-        if (text.utf16()[unit] == u'\n')
-            return unit;
-        p = base + (unit + 1) * 2;
+            return end;
+        p += (hit - reinterpret_cast<const char*>(p)) / 2;
+        if (*p == char16_t(c))
+            return p;
+        ++p;
     }
-    return -1;
+    return end;
+}
+
+// Index of the first line feed in text at or after `from`, or -1.
+qsizetype findLineFeed(QStringView text, qsizetype from) {
+    const char16_t* end = text.utf16() + text.size();
+    const char16_t* hit = findAscii(text.utf16() + from, end, '\n');
+    return hit == end ? -1 : hit - text.utf16();
 }
 
 class Parser {
@@ -152,30 +156,42 @@ public:
 
 private:
     bool nextLine(QStringView* line) {
-        qsizetype searchFrom = m_pos;
-        for (;;) {
-            qsizetype end = findLineFeed(m_text, searchFrom);
-            if (end < 0 && !m_eof) {
-                // Keep the unfinished line, read the next piece behind it and look again.
-                m_buffer.remove(0, m_pos);
-                searchFrom = m_buffer.size();
-                m_pos = 0;
-                if (!refill())
-                    return false;
-                m_text = m_buffer;
-                continue;
-            }
-            if (m_pos >= m_text.size())
+        qsizetype end = findLineFeed(m_text, m_pos);
+        if (end < 0 && !m_eof) {
+            end = readUntilLineFeed();
+            if (end == kReadFailed)
                 return false;
-            if (end < 0)
-                end = m_text.size();
-            qsizetype len = end - m_pos;
-            if (len > 0 && m_text[m_pos + len - 1] == u'\r')
-                --len;
-            *line = m_text.mid(m_pos, len);
-            m_pos = end + 1;
-            ++m_line;
-            return true;
+        }
+        if (m_pos >= m_text.size())
+            return false;
+        if (end < 0)
+            end = m_text.size();
+        const char16_t* begin = m_text.utf16() + m_pos;
+        qsizetype len = end - m_pos;
+        if (len > 0 && begin[len - 1] == u'\r')
+            --len;
+        *line = QStringView(begin, len);
+        m_pos = end + 1;
+        ++m_line;
+        return true;
+    }
+
+    static constexpr qsizetype kReadFailed = -2;
+
+    // Keeps the unfinished line, reads pieces behind it until one holds a line feed or the file ends,
+    // and returns the line feed's index as findLineFeed() does (or kReadFailed). Out of line: it
+    // runs once per piece, nextLine() once per line.
+    Q_NEVER_INLINE qsizetype readUntilLineFeed() {
+        for (;;) {
+            m_buffer.remove(0, m_pos);
+            const qsizetype searchFrom = m_buffer.size();
+            m_pos = 0;
+            if (!refill())
+                return kReadFailed;
+            m_text = m_buffer;
+            const qsizetype end = findLineFeed(m_text, searchFrom);
+            if (end >= 0 || m_eof)
+                return end;
         }
     }
 
@@ -272,11 +288,9 @@ private:
         const char16_t* const last = first + path.size();
         bool emptyPart = first == last || *first == u'\\' || last[-1] == u'\\';
         // The last unit is no backslash once emptyPart is false, so p[1] stays inside the path.
-        for (const char16_t* p = first; !emptyPart && p != last - 1; ++p) {
-            if (*p == u'\\') {
-                ++separators;
-                emptyPart = p[1] == u'\\';
-            }
+        for (const char16_t* p = first; !emptyPart && (p = findAscii(p, last - 1, '\\')) != last - 1; ++p) {
+            ++separators;
+            emptyPart = p[1] == u'\\';
         }
         if (emptyPart)
             return fail(QStringLiteral("invalid key path \"%1\"").arg(path));
@@ -534,9 +548,7 @@ public:
         const char16_t* p = path.utf16();
         const char16_t* const end = p + path.size();
         for (;;) {
-            const char16_t* stop = p;
-            while (stop != end && *stop != u'\\')
-                ++stop;
+            const char16_t* stop = findAscii(p, end, '\\');
             const QStringView part(p, stop - p);
             if (depth < m_chain.size() && m_chain[depth]->name() == part) {
                 key = m_chain[depth];
