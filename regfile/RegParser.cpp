@@ -305,9 +305,9 @@ private:
     // quote. The result is a view into the line unless it held escapes.
     bool quoted(const char16_t*& q, const char16_t* e, QStringView* out, QString* storage) {
         const char16_t* start = ++q;
-        while (q < e && *q != u'"' && *q != u'\\')
-            ++q;
-        if (q < e && *q == u'"') {
+        const char16_t* closing = findAscii(q, e, '"');
+        q = findAscii(q, closing, '\\');
+        if (q == closing && q != e) {
             *out = QStringView(start, q - start);
             ++q;
             return true;
@@ -435,9 +435,9 @@ private:
             if (state != AfterByte) {
                 // The export form: two digits and a comma, again and again.
                 char* w = out->data();
-                while (e - q >= 3 && q[2] == u',') {
-                    const int high = hexDigit(q[0]);
-                    const int low = hexDigit(q[1]);
+                while (e - q >= 3 && q[2] == u',' && (q[0] | q[1]) < 128) {
+                    const int high = kHex.digit[q[0]];
+                    const int low = kHex.digit[q[1]];
                     if ((high | low) < 0)
                         break;
                     w[count++] = char(high * 16 + low);
