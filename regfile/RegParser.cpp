@@ -530,6 +530,12 @@ private:
     Document& m_document;
 };
 
+// Exact comparison, inline: most components of a path repeat those of the one before.
+inline bool sameUnits(QStringView a, QStringView b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+}
+
 // Applies sections straight to a tree. Remembers the keys of the previous path, because files list
 // keys depth-first and most paths extend the one before.
 class TreeBuilder : public ParseHandler {
@@ -550,7 +556,7 @@ public:
         for (;;) {
             const char16_t* stop = findAscii(p, end, '\\');
             const QStringView part(p, stop - p);
-            if (depth < m_chain.size() && m_chain[depth]->name() == part) {
+            if (depth < m_chain.size() && sameUnits(m_chain[depth]->name(), part)) {
                 key = m_chain[depth];
             } else {
                 m_chain.resize(depth);

@@ -168,7 +168,7 @@ QString NameCache::get(QStringView name) {
                       (quint32(u[n / 2]) * 0xc2b2ae35u) ^ (quint32(u[n - 1]) * 0x27d4eb2fu) ^
                       (quint32(u[(n * 3) / 4]) * 0x165667b1u);
     QString& slot = m_slots[(h ^ (h >> 15)) & (kNameCacheSlots - 1)];
-    if (slot.size() != name.size() || QStringView(slot) != name)
+    if (slot.size() != n || std::memcmp(slot.utf16(), u, size_t(n) * sizeof(char16_t)) != 0)
         slot = name.toString();
     return slot;
 }
