@@ -21,14 +21,21 @@ inline bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+// Hex data is most of an exported hive, so digits are looked up rather than range-tested.
+struct HexTable {
+    signed char digit[128];
+    constexpr HexTable() : digit() {
+        for (int c = 0; c < 128; ++c)
+            digit[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                              : static_cast<signed char>(-1);
+    }
+};
+constexpr HexTable kHex;
+
 inline int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
+    return c < 128 ? kHex.digit[c] : -1;
 }
 
 inline void skipBlanks(const char16_t*& q, const char16_t* e) {
@@ -101,6 +108,28 @@ bool decodeText(const QByteArray& bytes, QString* storage, QStringView* text, Pa
     return true;
 }
 
+// The first unit equal to the ASCII character c in [p, end), or end. memchr finds candidate bytes
+// far faster than a loop over 16-bit units; a byte that belongs to another character is skipped.
+const char16_t* findAscii(const char16_t* p, const char16_t* end, char c) {
+    while (p < end) {
+        const auto* hit = static_cast<const char*>(std::memchr(p, c, size_t(end - p) * sizeof(char16_t)));
+        if (!hit)
+            return end;
+        p += (hit - reinterpret_cast<const char*>(p)) / 2;
+        if (*p == char16_t(c))
+            return p;
+        ++p;
+    }
+    return end;
+}
+
+// Index of the first line feed in text at or after `from`, or -1.
+qsizetype findLineFeed(QStringView text, qsizetype from) {
+    const char16_t* end = text.utf16() + text.size();
+    const char16_t* hit = findAscii(text.utf16() + from, end, '\n');
+    return hit == end ? -1 : hit - text.utf16();
+}
+
 class Parser {
 public:
     Parser(QStringView text, ParseHandler& handler) : m_text(text), m_handler(handler) {}
@@ -127,61 +156,76 @@ public:
 
 private:
     bool nextLine(QStringView* line) {
-        qsizetype searchFrom = m_pos;
-        for (;;) {
-            qsizetype end = m_text.indexOf(u'\n', searchFrom);
-            if (end < 0 && !m_eof) {
-                // Keep the unfinished line, read the next piece behind it and look again.
-                m_buffer.remove(0, m_pos);
-                searchFrom = m_buffer.size();
-                m_pos = 0;
-                if (!refill())
-                    return false;
-                m_text = m_buffer;
-                continue;
-            }
-            if (m_pos >= m_text.size())
+        qsizetype end = findLineFeed(m_text, m_pos);
+        if (end < 0 && !m_eof) {
+            end = readUntilLineFeed();
+            if (end == kReadFailed)
                 return false;
-            if (end < 0)
-                end = m_text.size();
-            qsizetype len = end - m_pos;
-            if (len > 0 && m_text[m_pos + len - 1] == u'\r')
-                --len;
-            *line = m_text.mid(m_pos, len);
-            m_pos = end + 1;
-            ++m_line;
-            return true;
+        }
+        if (m_pos >= m_text.size())
+            return false;
+        if (end < 0)
+            end = m_text.size();
+        const char16_t* begin = m_text.utf16() + m_pos;
+        qsizetype len = end - m_pos;
+        if (len > 0 && begin[len - 1] == u'\r')
+            --len;
+        *line = QStringView(begin, len);
+        m_pos = end + 1;
+        ++m_line;
+        return true;
+    }
+
+    static constexpr qsizetype kReadFailed = -2;
+
+    // Keeps the unfinished line, reads pieces behind it until one holds a line feed or the file ends,
+    // and returns the line feed's index as findLineFeed() does (or kReadFailed). Out of line: it
+    // runs once per piece, nextLine() once per line.
+    Q_NEVER_INLINE qsizetype readUntilLineFeed() {
+        for (;;) {
+            m_buffer.remove(0, m_pos);
+            const qsizetype searchFrom = m_buffer.size();
+            m_pos = 0;
+            if (!refill())
+                return kReadFailed;
+            m_text = m_buffer;
+            const qsizetype end = findLineFeed(m_text, searchFrom);
+            if (end >= 0 || m_eof)
+                return end;
         }
     }
 
-    // Appends the next piece of the file to the buffer; false on a read error.
+    // Appends the next piece of the file to the buffer; false on a read error. Reads straight into the
+    // buffer; a byte left over from an odd-sized piece waits in the half-filled unit behind the text.
     bool refill() {
+        const qsizetype old = m_buffer.size();
+        const qsizetype units = qsizetype(m_chunkBytes / 2) + 1;
+        if (m_buffer.capacity() < old + units)
+            m_buffer.reserve(std::max(old + units, m_buffer.capacity() * 2));
+        m_buffer.resize(old + units);
+        char* bytes = reinterpret_cast<char*>(m_buffer.data()) + old * 2;
         const int carried = m_hasCarry ? 1 : 0;
-        m_chunk.resize(qsizetype(m_chunkBytes) + carried);
         if (m_hasCarry)
-            m_chunk[0] = m_carry;
-        const qint64 got = m_file->read(m_chunk.data() + carried, m_chunkBytes);
+            bytes[0] = m_carry;
+        const qint64 got = m_file->read(bytes + carried, m_chunkBytes);
         if (got < 0) {
+            m_buffer.resize(old);
             m_readError = QStringLiteral("cannot read the file: %1").arg(m_file->errorString());
             m_eof = true;
             return false;
         }
         const qsizetype total = qsizetype(got) + carried;
+        const qsizetype even = total & ~qsizetype(1);
+        m_hasCarry = total != even;
+        if (m_hasCarry)
+            m_carry = bytes[even];
+        m_buffer.resize(old + even / 2);
         if (got == 0) {
             m_eof = true;
             if (m_hasCarry)
                 m_readError = QStringLiteral("the file ends in the middle of a UTF-16 character");
             return !m_hasCarry;
         }
-        const qsizetype even = total & ~qsizetype(1);
-        m_hasCarry = total != even;
-        if (m_hasCarry)
-            m_carry = m_chunk[even];
-        const qsizetype old = m_buffer.size();
-        if (m_buffer.capacity() < old + even / 2)
-            m_buffer.reserve(std::max(old + even / 2, m_buffer.capacity() * 2));
-        m_buffer.resize(old + even / 2);
-        std::memcpy(reinterpret_cast<char*>(m_buffer.data()) + old * 2, m_chunk.constData(), size_t(even));
         return true;
     }
 
@@ -240,17 +284,15 @@ private:
         if (remove)
             path = path.mid(1);
         int separators = 0;
-        bool emptyPart = path.isEmpty();
-        char16_t previous = u'\\';
-        for (const QChar qc : path) {
-            const char16_t c = qc.unicode();
-            if (c == u'\\') {
-                emptyPart |= previous == u'\\';
-                ++separators;
-            }
-            previous = c;
+        const char16_t* const first = path.utf16();
+        const char16_t* const last = first + path.size();
+        bool emptyPart = first == last || *first == u'\\' || last[-1] == u'\\';
+        // The last unit is no backslash once emptyPart is false, so p[1] stays inside the path.
+        for (const char16_t* p = first; !emptyPart && (p = findAscii(p, last - 1, '\\')) != last - 1; ++p) {
+            ++separators;
+            emptyPart = p[1] == u'\\';
         }
-        if (emptyPart || previous == u'\\')
+        if (emptyPart)
             return fail(QStringLiteral("invalid key path \"%1\"").arg(path));
         if (separators >= kMaxKeyDepth)
             return fail(QStringLiteral("the key path is nested more than %1 levels deep").arg(kMaxKeyDepth));
@@ -263,15 +305,18 @@ private:
     // quote. The result is a view into the line unless it held escapes.
     bool quoted(const char16_t*& q, const char16_t* e, QStringView* out, QString* storage) {
         const char16_t* start = ++q;
-        while (q < e && *q != u'"' && *q != u'\\')
-            ++q;
-        if (q < e && *q == u'"') {
+        const char16_t* closing = findAscii(q, e, '"');
+        q = findAscii(q, closing, '\\');
+        if (q == closing && q != e) {
             *out = QStringView(start, q - start);
             ++q;
             return true;
         }
-        storage->clear();
-        storage->append(QStringView(start, q - start));
+        // The unescaped text is never longer than the rest of the line: write it in place.
+        storage->resize(e - start);
+        char16_t* w = reinterpret_cast<char16_t*>(storage->data());
+        std::copy(start, q, w);
+        w += q - start;
         while (q < e && *q != u'"') {
             if (*q == u'\\') {
                 if (q + 1 == e || (q[1] != u'\\' && q[1] != u'"'))
@@ -279,12 +324,12 @@ private:
                                                "(only \\\\ and \\\" are allowed)"));
                 ++q;
             }
-            storage->append(QChar(*q));
-            ++q;
+            *w++ = *q++;
         }
         if (q == e)
             return fail(QStringLiteral("missing closing quote"));
         ++q;
+        storage->resize(w - reinterpret_cast<const char16_t*>(storage->constData()));
         *out = *storage;
         return true;
     }
@@ -374,17 +419,37 @@ private:
     }
 
     // Comma-separated bytes; a backslash after a comma continues the list on the next line.
-    bool hexBytes(const char16_t* q, const char16_t* e, QByteArray* out) {
+    // The bytes are gathered in a buffer kept across values, so the result is allocated once at its
+    // final size however many lines it spans.
+    bool hexBytes(const char16_t* q, const char16_t* e, QByteArray* result) {
+        std::vector<char>* out = &m_hexBuffer;
         enum { Start, AfterByte, AfterComma } state = Start;
         // A line of n characters holds at most n/3 + 1 bytes; grown again for each continuation.
         qsizetype count = 0;
-        out->resize((e - q) / 3 + 1);
+        const auto reserveFor = [out](qsizetype bytes) {
+            if (out->size() < size_t(bytes))
+                out->resize(size_t(bytes));
+        };
+        reserveFor((e - q) / 3 + 1);
         for (;;) {
+            if (state != AfterByte) {
+                // The export form: two digits and a comma, again and again.
+                char* w = out->data();
+                while (e - q >= 3 && q[2] == u',' && (q[0] | q[1]) < 128) {
+                    const int high = kHex.digit[q[0]];
+                    const int low = kHex.digit[q[1]];
+                    if ((high | low) < 0)
+                        break;
+                    w[count++] = char(high * 16 + low);
+                    q += 3;
+                    state = AfterComma;
+                }
+            }
             skipBlanks(q, e);
             if (q == e || *q == u';') {
                 if (state == AfterComma)
                     return fail(QStringLiteral("the hex data ends with a comma"));
-                out->resize(count);
+                *result = QByteArray(out->data(), count);
                 return true;
             }
             if (state == AfterByte) {
@@ -404,7 +469,7 @@ private:
                     return fail(QStringLiteral("the hex data continues past the end of the file"));
                 q = next.utf16();
                 e = q + next.size();
-                out->resize(count + (e - q) / 3 + 1);
+                reserveFor(count + (e - q) / 3 + 1);
                 continue;
             }
             const int high = hexDigit(*q);
@@ -414,7 +479,7 @@ private:
             int value = high;
             if (q < e && hexDigit(*q) >= 0)
                 value = value * 16 + hexDigit(*q++);
-            out->data()[count++] = char(value);
+            (*out)[size_t(count++)] = char(value);
             state = AfterByte;
         }
     }
@@ -434,7 +499,6 @@ private:
     qint64 m_chunkBytes = 0;
     bool m_eof = true;
     QString m_buffer;
-    QByteArray m_chunk;
     char m_carry = 0;
     bool m_hasCarry = false;
     QString m_readError;
@@ -447,6 +511,7 @@ private:
     bool m_keyRemoved = false;
     QString m_nameStorage;
     QString m_dataStorage;
+    std::vector<char> m_hexBuffer;
 };
 
 class DocumentBuilder : public ParseHandler {
@@ -465,6 +530,12 @@ private:
     Document& m_document;
 };
 
+// Exact comparison, inline: most components of a path repeat those of the one before.
+inline bool sameUnits(QStringView a, QStringView b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+}
+
 // Applies sections straight to a tree. Remembers the keys of the previous path, because files list
 // keys depth-first and most paths extend the one before.
 class TreeBuilder : public ParseHandler {
@@ -480,20 +551,23 @@ public:
         }
         Key* key = &m_tree.top();
         size_t depth = 0;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= path.size(); ++i) {
-            if (i != path.size() && path[i] != u'\\')
-                continue;
-            const QStringView part = path.mid(start, i - start);
-            start = i + 1;
-            if (depth < m_chain.size() && m_chain[depth]->name() == part) {
+        const char16_t* p = path.utf16();
+        const char16_t* const end = p + path.size();
+        for (;;) {
+            const char16_t* stop = findAscii(p, end, '\\');
+            const QStringView part(p, stop - p);
+            if (depth < m_chain.size() && sameUnits(m_chain[depth]->name(), part)) {
                 key = m_chain[depth];
             } else {
                 m_chain.resize(depth);
-                key = depth == 0 ? key->ensureSubkey(canonicalRootName(part)) : key->ensureSubkey(part);
+                key = depth == 0 ? key->ensureSubkey(canonicalRootName(part))
+                                 : key->ensureSubkey(part, m_names);
                 m_chain.push_back(key);
             }
             ++depth;
+            if (stop == end)
+                break;
+            p = stop + 1;
         }
         m_chain.resize(depth);
         m_current = key;
@@ -504,7 +578,7 @@ public:
         if (remove)
             m_current->removeValue(name);
         else
-            m_current->setValue(name, type, std::move(data));
+            m_current->setValue(name, type, std::move(data), m_names);
         return {};
     }
 
@@ -512,6 +586,7 @@ private:
     KeyTree& m_tree;
     std::vector<Key*> m_chain;
     Key* m_current = nullptr;
+    NameCache m_names;
 };
 
 } // namespace

@@ -152,6 +152,27 @@ QStringList multiStringFromData(const QByteArray& data) {
     return out;
 }
 
+// Direct-mapped: a name that occurs once may push out a frequent one, which simply comes back the
+// next time it is seen. Each slot costs one pointer-sized string header when empty.
+constexpr size_t kNameCacheSlots = 4096;
+
+NameCache::NameCache() : m_slots(kNameCacheSlots) {}
+
+QString NameCache::get(QStringView name) {
+    if (name.isEmpty())
+        return name.toString();
+    // A few units and the length tell most names apart; the comparison below settles the rest.
+    const char16_t* u = name.utf16();
+    const qsizetype n = name.size();
+    const quint32 h = (quint32(n) * 0x9e3779b1u) ^ (quint32(u[0]) * 0x85ebca6bu) ^
+                      (quint32(u[n / 2]) * 0xc2b2ae35u) ^ (quint32(u[n - 1]) * 0x27d4eb2fu) ^
+                      (quint32(u[(n * 3) / 4]) * 0x165667b1u);
+    QString& slot = m_slots[(h ^ (h >> 15)) & (kNameCacheSlots - 1)];
+    if (slot.size() != n || std::memcmp(slot.utf16(), u, size_t(n) * sizeof(char16_t)) != 0)
+        slot = name.toString();
+    return slot;
+}
+
 Key::Key(QString name, Key* parent) : m_name(std::move(name)), m_parent(parent) {}
 
 Key::~Key() = default;
@@ -201,13 +222,21 @@ Key* Key::subkey(QStringView name) const {
 }
 
 Key* Key::ensureSubkey(QStringView name) {
+    return ensureSubkeyFrom(name, nullptr);
+}
+
+Key* Key::ensureSubkey(QStringView name, NameCache& names) {
+    return ensureSubkeyFrom(name, &names);
+}
+
+Key* Key::ensureSubkeyFrom(QStringView name, NameCache* names) {
     quint32 hash = 0;
     const int pos = subkeyPosition(name, &hash);
     if (pos >= 0)
         return m_subkeys[size_t(pos)].get();
     if (m_subkeys.empty())
         m_subkeys.reserve(2); // most keys have one or two subkeys and values: skip the 1-2 growth
-    m_subkeys.push_back(std::make_unique<Key>(name.toString(), this));
+    m_subkeys.push_back(std::make_unique<Key>(names ? names->get(name) : name.toString(), this));
     Key* created = m_subkeys.back().get();
     if (m_subkeyIndex)
         m_subkeyIndex->insert(hash, int(m_subkeys.size() - 1));
@@ -231,6 +260,14 @@ const Value* Key::value(QStringView name) const {
 }
 
 void Key::setValue(QStringView name, quint32 type, QByteArray data) {
+    setValueFrom(name, type, std::move(data), nullptr);
+}
+
+void Key::setValue(QStringView name, quint32 type, QByteArray data, NameCache& names) {
+    setValueFrom(name, type, std::move(data), &names);
+}
+
+void Key::setValueFrom(QStringView name, quint32 type, QByteArray data, NameCache* names) {
     quint32 hash = 0;
     const int pos = valuePosition(name, &hash);
     if (pos >= 0) {
@@ -241,7 +278,7 @@ void Key::setValue(QStringView name, quint32 type, QByteArray data) {
     }
     if (m_values.empty())
         m_values.reserve(2);
-    m_values.push_back(Value{name.toString(), type, std::move(data)});
+    m_values.push_back(Value{names ? names->get(name) : name.toString(), type, std::move(data)});
     if (m_valueIndex)
         m_valueIndex->insert(hash, int(m_values.size() - 1));
 }

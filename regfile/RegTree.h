@@ -47,6 +47,17 @@ QStringList multiStringFromData(const QByteArray& data);
 
 class NameIndex;
 
+// Hands out one shared copy of names that repeat across a tree ("DefaultIcon", "ThreadingModel"),
+// so a loader does not allocate them again for every key. Remembers a bounded number of names.
+class NameCache {
+public:
+    NameCache();
+    QString get(QStringView name);
+
+private:
+    std::vector<QString> m_slots;
+};
+
 // A registry key: names compare case-insensitively and keep their case; subkeys and values keep
 // the order in which they were created.
 class Key {
@@ -65,6 +76,8 @@ public:
     Key* subkey(QStringView name) const;
     // The subkey of that name, appended when missing.
     Key* ensureSubkey(QStringView name);
+    // The same, taking the name of a new subkey from `names`.
+    Key* ensureSubkey(QStringView name, NameCache& names);
     // Removes the subkey with its whole subtree; false when there is none.
     bool removeSubkey(QStringView name);
 
@@ -72,6 +85,8 @@ public:
     const Value* value(QStringView name) const;
     // Sets a value; an existing value of that name keeps its place and the case of its name.
     void setValue(QStringView name, quint32 type, QByteArray data);
+    // The same, taking the name of a new value from `names`.
+    void setValue(QStringView name, quint32 type, QByteArray data, NameCache& names);
     bool removeValue(QStringView name);
 
     // Same names (exact case), values and subkeys, in the same order, all the way down.
@@ -85,6 +100,8 @@ private:
     // hash is set when the lookup went through the index, for a following insert.
     int subkeyPosition(QStringView name, quint32* hash) const;
     int valuePosition(QStringView name, quint32* hash) const;
+    Key* ensureSubkeyFrom(QStringView name, NameCache* names);
+    void setValueFrom(QStringView name, quint32 type, QByteArray data, NameCache* names);
 
     QString m_name;
     Key* m_parent;
