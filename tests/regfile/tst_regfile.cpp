@@ -240,25 +240,34 @@ void TestRegFile::rejectsMalformedInput() {
 void TestRegFile::readsFilesInPieces_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("errorLine"); // 0: the file parses
+    QTest::addColumn<QString>("treeDump"); // when set, what the file must load as
     KeyTree awkward;
     Key* key = awkward.createPath(u"HKEY_CLASSES_ROOT\\*\\shell\\Long \"quoted\" name");
     key->setValue(u"a \"long\" value name", TypeBinary, QByteArray(300, '\x5a')); // many continuations
     key->setValue(u"", TypeString, stringData(QString(3000, QLatin1Char('x'))));  // one line over many pieces
     key->setValue(u"😀", TypeExpandString, stringData(u"%PATH%"));
     awkward.createPath(u"HKEY_CLASSES_ROOT\\Ä\\b")->setValue(u"n", TypeDword, QByteArray("\1\0\0\0", 4));
-    QTest::newRow("export form") << exportBytes(awkward) << 0;
+    QTest::newRow("export form") << exportBytes(awkward) << 0 << QString();
+    // UTF-16 units whose bytes look like a line feed, carriage return or backslash to a byte search.
+    KeyTree lookalikes;
+    const QString tricky = QString::fromUtf16(u"\u0A5C\u5C0A\u0A0A\u5C5C\u0D0A\u0A0D");
+    Key* trickyKey = lookalikes.createPath(QString("HKEY_CLASSES_ROOT\\%1\\shell\\%1").arg(tricky));
+    trickyKey->setValue(tricky, TypeString, stringData(tricky + "\\" + tricky));
+    QTest::newRow("byte look-alikes of line ends and backslashes")
+        << exportBytes(lookalikes) << 0 << dump(lookalikes);
     QTest::newRow("LF only, no final line end")
-        << utf16le("Windows Registry Editor Version 5.00\n\n[HKCR\\a]\n\"x\"=hex:01,\\\n  02") << 0;
+        << utf16le("Windows Registry Editor Version 5.00\n\n[HKCR\\a]\n\"x\"=hex:01,\\\n  02") << 0 << QString();
     QTest::newRow("fault after a continuation")
-        << utf16le(kV5 + "[HKCR\\a]\r\n\"x\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n") << 6;
-    QTest::newRow("odd length") << utf16le(kV5 + "[HKCR\\a]\r\n").append('\0') << -1;
-    QTest::newRow("UTF-8 is read whole") << QByteArray("REGEDIT4\n\n[HKCR\\a]\n@=\"\xc3\x84\"\n") << 0;
+        << utf16le(kV5 + "[HKCR\\a]\r\n\"x\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n") << 6 << QString();
+    QTest::newRow("odd length") << utf16le(kV5 + "[HKCR\\a]\r\n").append('\0') << -1 << QString();
+    QTest::newRow("UTF-8 is read whole") << QByteArray("REGEDIT4\n\n[HKCR\\a]\n@=\"\xc3\x84\"\n") << 0 << QString();
 }
 
 // Reading the file in pieces (down to one character) gives exactly what parsing the bytes gives.
 void TestRegFile::readsFilesInPieces() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, errorLine);
+    QFETCH(QString, treeDump);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("hive.reg");
@@ -271,6 +280,8 @@ void TestRegFile::readsFilesInPieces() {
     QCOMPARE(ok, errorLine == 0);
     if (errorLine > 0)
         QCOMPARE(expectedError.line, errorLine);
+    if (!treeDump.isEmpty())
+        QCOMPARE(dump(expected), treeDump);
     for (const qint64 chunk : {2, 3, 5, 64, 1000, 1 << 20}) {
         KeyTree tree;
         ParseError error;
