@@ -85,6 +85,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(silent);
+    // Qt would otherwise make a runtime folder of its own in the shared temporary folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir(rootFolder()).filePath(QStringLiteral("runtime"));
+        if (!QDir().mkpath(runtime) ||
+            !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            std::abort();
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     static QApplication app(*argc, *argv);
     if (rootFolder().isEmpty() || !QDir(rootFolder()).mkpath(QStringLiteral("figures")))
         std::abort();
