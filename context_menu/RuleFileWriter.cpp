@@ -29,7 +29,9 @@ RuleFileWrite updateRuleFile(const QString& path, const std::function<void(QJson
         mode |= QIODevice::Text;
     if (!out.open(mode))
         return RuleFileWrite::WriteFailed;
-    const QByteArray json = doc.toJson(QJsonDocument::Indented);
+    QByteArray json = doc.toJson(QJsonDocument::Indented);
+    // The JSON reader drops a U+FEFF that opens a string; written as an escape it survives the next read.
+    json.replace("\xef\xbb\xbf", "\\ufeff");
     if (out.write(json) != json.size() || !out.commit())
         return RuleFileWrite::WriteFailed;
     return RuleFileWrite::Written;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -178,7 +179,7 @@ void TestStorage::discoveryKeepsTheRestOfTheRuleFile() {
     const QByteArray original = R"({"config": {"disabled_folder": "gone/store", "theme": "dark"},
         "name_cleaning": {"remove_regex": "&", "mappings": [{"regex": "^a", "name": "A"}]},
         "filtering": {"force_keep_keywords": ["chrome"], "skip_keywords": ["scan"], "exact_skip_list": ["edit"]},
-        "extra": [1, {"x": null}]})";
+        "extra": [1, {"x": null}, "\ufeffmarked"]})";
     m_root->writeRules(original);
     QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("store"))));
     auto page = makePage(std::make_shared<MapRegistry>());
@@ -194,6 +195,10 @@ void TestStorage::discoveryKeepsTheRestOfTheRuleFile() {
     config.insert(QStringLiteral("disabled_folder"), m_root->filePath(QStringLiteral("store")));
     expected.insert(QStringLiteral("config"), config);
     QCOMPARE(QJsonDocument::fromJson(written).object(), expected);
+    // A text that opens with U+FEFF keeps it.
+    QCOMPARE(
+        QJsonDocument::fromJson(written).object().value(QStringLiteral("extra")).toArray().at(2).toString(),
+        QStringLiteral("\uFEFFmarked"));
 }
 
 void TestStorage::discoveryNeverReplacesAnUnreadableRuleFile() {
