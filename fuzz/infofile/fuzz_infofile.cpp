@@ -3,14 +3,8 @@
 // crash, and the recovery of accidentally disabled entries, with the `reg` program missing so that
 // every import fails, must remove no pair whose export file it could not import and nothing that is
 // not an info file of the storage folder.
-#include "AppConfig.h"
-#include "ContextMenuWidget.h"
-#include "HiveRegistryReader.h"
+#include "FuzzPage.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,14 +22,8 @@ public:
 namespace {
 using Access = ContextMenuTestAccess;
 
-void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// The program's root folder: a folder of our own holding figures/, rule.json and the storage folder.
-const QString& rootFolder() {
-    static QTemporaryDir dir;
-    static const QString path = dir.path();
-    return path;
-}
+using fuzzpage::rootFolder;
+using fuzzpage::writeFile;
 
 QString storage() {
     return QDir(rootFolder()).filePath(QStringLiteral("disabled"));
@@ -54,17 +42,8 @@ const QString kHive = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r
                                      "[HKEY_CLASSES_ROOT\\CLSID\\{11111111-2222-3333-4444-555555555555}]\r\n"
                                      "@=\"Handler &Name\"\r\n\r\n");
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-// One page serves every input: building its widgets costs far more than the folder work.
 ContextMenuWidget& page() {
-    static ContextMenuWidget* const p = new ContextMenuWidget(
-        ContextMenuDeps{HiveRegistryReader::fromText(kHive), [] { return true; },
-                        QDir(rootFolder()).filePath(QStringLiteral("no-such-dir/reg"))});
+    static ContextMenuWidget* const p = fuzzpage::makePage(kHive);
     return *p;
 }
 
@@ -82,21 +61,7 @@ const QString kBaseB = QStringLiteral("HKEY_CLASSES_ROOT_Directory_shellex_Conte
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(silent);
-    // Qt would otherwise make a runtime folder of its own in the shared temporary folder.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir(rootFolder()).filePath(QStringLiteral("runtime"));
-        if (!QDir().mkpath(runtime) ||
-            !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            std::abort();
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    }
-    static QApplication app(*argc, *argv);
-    if (rootFolder().isEmpty() || !QDir(rootFolder()).mkpath(QStringLiteral("figures")))
-        std::abort();
-    AppConfig::initializeFrom(rootFolder());
+    fuzzpage::startApplication(argc, argv);
     writeFile(AppConfig::getRuleJsonPath(), kRules);
     Access::useStorage(page(), storage());
     // A file beside the storage folder that recovery must never touch.

@@ -1,20 +1,13 @@
 // Feeds arbitrary bytes to the context-menu page as its rule.json. Reading must never crash, the rules
 // read must be usable on any name, and a write-back of one value must keep everything else the file
 // held: a document that does not parse as an object is left byte for byte as it was.
-#include "AppConfig.h"
-#include "ContextMenuWidget.h"
-#include "HiveRegistryReader.h"
+#include "FuzzPage.h"
 #include "RuleFileWriter.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 // The page declares this class its friend; the target brings its own definition.
 class ContextMenuTestAccess {
@@ -62,28 +55,13 @@ public:
 namespace {
 using Access = ContextMenuTestAccess;
 
-void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+using fuzzpage::rootFolder;
+using fuzzpage::writeFile;
 
-// The program's root folder: a folder of our own holding figures/ and the rule.json under test.
-const QString& rootFolder() {
-    static QTemporaryDir dir;
-    static const QString path = dir.path();
-    return path;
-}
-
-// Building the page's widgets costs far more than reading the rules, so one page serves every input.
 ContextMenuWidget& page() {
-    static ContextMenuWidget* const p = new ContextMenuWidget(
-        ContextMenuDeps{HiveRegistryReader::fromText(QStringLiteral(
-                            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT]\r\n")),
-                        [] { return true; }, QDir(rootFolder()).filePath(QStringLiteral("no-such-dir/reg"))});
+    static ContextMenuWidget* const p =
+        fuzzpage::makePage(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT]\r\n"));
     return *p;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
 }
 
 QByteArray readFile(const QString& path) {
@@ -107,21 +85,7 @@ const QStringList kNames{QStringLiteral("Open with"),
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(silent);
-    // Qt would otherwise make a runtime folder of its own in the shared temporary folder.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir(rootFolder()).filePath(QStringLiteral("runtime"));
-        if (!QDir().mkpath(runtime) ||
-            !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            std::abort();
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    }
-    static QApplication app(*argc, *argv);
-    if (!QDir(rootFolder()).mkpath(QStringLiteral("figures")))
-        std::abort();
-    AppConfig::initializeFrom(rootFolder());
+    fuzzpage::startApplication(argc, argv);
     page();
     if (AppConfig::getRuleJsonPath() != QDir(rootFolder()).filePath(QStringLiteral("rule.json")))
         std::abort(); // rule.json must live in our own folder
