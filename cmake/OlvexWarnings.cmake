@@ -14,11 +14,12 @@ function(olvex_warnings target)
   endif()
 endfunction()
 
-# A static library of the project: warnings on, the folder itself on the include path.
+# A static library of the project: warnings on. Includes name their folder ("regfile/RegTree.h"), so
+# the project's root is on the include path; the library's own folder too, for the files it generates.
 function(olvex_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   olvex_warnings(${name})
 endfunction()

@@ -1,13 +1,11 @@
-#include "AppConfig.h"
-#include "ContextMenuWidget.h"
-#include "Dialogs.h"
-#include "RuleFileWriter.h"
+#include "context_menu/ContextMenuWidget.h"
+
+#include "context_menu/core/RuleFileWriter.h"
+#include "platform/Dialogs.h"
 
 #include <QDebug>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,7 +31,7 @@ void ContextMenuWidget::onBlockListClicked() {
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("blockListKeywords"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->addItems(m_forceKeepKeywords);
+    list->addItems(m_filter.forceKeepKeywords());
     layout->addWidget(list);
 
     auto* buttons = new QHBoxLayout;
@@ -60,12 +58,14 @@ void ContextMenuWidget::onBlockListClicked() {
         const QString keyword = answer.trimmed();
         if (!ok || keyword.isEmpty())
             return;
-        if (m_forceKeepKeywords.contains(keyword, Qt::CaseInsensitive)) {
+        QStringList keywords = m_filter.forceKeepKeywords();
+        if (keywords.contains(keyword, Qt::CaseInsensitive)) {
             Dialogs::information(&dialog, QStringLiteral("Duplicate"),
                                  QStringLiteral("This keyword is already in the Block List."));
             return;
         }
-        m_forceKeepKeywords.append(keyword);
+        keywords.append(keyword);
+        m_filter.setForceKeepKeywords(keywords);
         list->addItem(keyword);
         list->scrollToBottom();
         modified = true;
@@ -78,7 +78,9 @@ void ContextMenuWidget::onBlockListClicked() {
         QListWidgetItem* item = selected.first();
         const QString keyword = item->text();
         delete list->takeItem(list->row(item));
-        m_forceKeepKeywords.removeAll(keyword);
+        QStringList keywords = m_filter.forceKeepKeywords();
+        keywords.removeAll(keyword);
+        m_filter.setForceKeepKeywords(keywords);
         modified = true;
     });
 
@@ -89,16 +91,8 @@ void ContextMenuWidget::onBlockListClicked() {
     if (!modified)
         return;
 
-    const QString path = AppConfig::getRuleJsonPath();
-    const QStringList keywords = m_forceKeepKeywords;
-    const RuleFileWrite result = updateRuleFile(
-        path,
-        [&keywords](QJsonObject& root) {
-            QJsonObject filtering = root.value(QStringLiteral("filtering")).toObject();
-            filtering.insert(QStringLiteral("force_keep_keywords"), QJsonArray::fromStringList(keywords));
-            root.insert(QStringLiteral("filtering"), filtering);
-        },
-        true);
+    const QString path = m_deps.paths.ruleJsonPath();
+    const RuleFileWrite result = recordForceKeepKeywords(path, m_filter.forceKeepKeywords());
     switch (result) {
     case RuleFileWrite::Written:
         qDebug() << "Block List persisted to JSON:" << path;

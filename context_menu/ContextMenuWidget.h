@@ -1,34 +1,39 @@
 #pragma once
 
-#include "NameMappingRule.h"
+#include "config/AppPaths.h"
+#include "context_menu/core/ItemKeyMap.h"
+#include "context_menu/core/MenuEntries.h"
+#include "context_menu/core/NameFilter.h"
+#include "context_menu/core/NameMappingRule.h"
 
-#include <QList>
-#include <QMap>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class ArchiveStore;
+class MenuScanner;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QShowEvent;
 class QTimer;
+class RegRunner;
 class RegistryReader;
 
-// Display name -> the full key paths that make up the entry, in the order found.
-using ItemKeyMap = QMap<QString, QStringList>;
-
-// What the page needs from the operating system; empty members take the platform defaults.
+// What the page needs from the operating system and the program; empty members take the defaults.
 struct ContextMenuDeps {
     std::shared_ptr<RegistryReader> registry; // createSystemRegistryReader()
     std::function<bool()> isAdmin;            // checkAdminRights()
     QString regProgram;                       // platformToolProgram("reg")
+    AppPaths paths;                           // AppConfig::paths()
 };
 
+// The Context Menu Manager page: the view over the context menu's logic. It owns the widgets and
+// the state of one run (rules, the two entry lists, the storage folder) and leaves every decision
+// about names, registry keys and archive files to the classes of context_menu/core.
 class ContextMenuWidget : public QWidget {
     Q_OBJECT
 
@@ -49,59 +54,30 @@ private slots:
     void processRestoreQueue();
 
 private:
-    friend class ContextMenuTestAccess; // tests reach the internals through this one door
+    friend class ContextMenuTestAccess; // widget tests drive the page's private slots through this door
 
-    // page
     void setupUI();
     QPushButton* createActionButton(const QString& text, const QString& tooltip, const QString& color,
                                     std::function<void()> onClick);
     void updateDescriptionLabel();
     void updateStatusLabel();
 
-    // rule file
-    void loadRules();
+    // Settles m_disabledFolderPath and m_isFolderValid; queues the error dialog when there is none.
+    void findDisabledFolder();
 
-    // name cleaning and filter
-    QString cleanName(const QString& rawName) const;
-    bool isSystemEntry(const QString& name, const QString& keyName) const;
-
-    // registry scanner
-    void scanActiveRegistry();
-    void scanShellVerbs(const QString& shellPath);
-    void scanShellExHandlers(const QString& handlersPath);
-    QString resolveClsidName(const QString& keyName) const;
-
-    // item list
     void refreshList();
     void updateButtonStyle(QPushButton* button, bool active, bool disabled);
     QPushButton* findButtonByName(const QString& name) const;
 
-    // reg runner
-    bool runRegCommand(const QString& operation, const QString& primaryPath, const QString& secondaryPath);
-
-    // storage folder and archive pairs
-    static QString sanitizeFileName(const QString& keyPath);
-    void findDisabledFolder();
-    void scanDisabledFolder(ItemKeyMap& map);
-    void recoverAccidentalDisabledItems();
-    QString archiveFilePath(const QString& baseName, const QString& suffix) const;
-    // Base name for a new archive of keyPath: its own pair if it has one, else the first free name;
-    // empty when every candidate is taken by other keys' archives.
-    QString chooseArchiveBaseName(const QString& keyPath) const;
-    // Base names of the pairs whose info file names keyPath.
-    QStringList findArchiveBaseNames(const QString& keyPath) const;
-    // Imports one export file, but only when everything it touches lies at or under keyPath.
-    bool importArchive(const QString& regPath, const QString& keyPath);
-    // Imports every archive pair of the given keys; removes the pairs only when all imports succeeded.
-    bool restoreArchivedKeys(const QStringList& keyPaths, bool logEachFailure);
-
-    // toggle
-    bool archiveItemToDisabled(const QString& keyPath, const QString& displayName);
     // The per-row click handler. A row destroyed by a refresh before the queued click arrives drops
     // the click: the user acted on a list that no longer exists.
     void toggleItem(const QString& name, const QPointer<QPushButton>& button);
 
+    MenuScanner scanner() const;
+    ArchiveStore archiveStore() const;
+
     ContextMenuDeps m_deps;
+    std::unique_ptr<RegRunner> m_runner;
 
     QListWidget* m_listWidget = nullptr;
     QLabel* m_statusLabel = nullptr;
@@ -110,20 +86,14 @@ private:
     QPushButton* m_restoreAllButton = nullptr;
     QPushButton* m_blockListButton = nullptr;
     QString m_disabledFolderPath;
-    ItemKeyMap m_activeItems;
-    ItemKeyMap m_disabledItems;
+    MenuEntries m_entries; // m_activeItems and m_disabledItems
     QString m_configDisabledFolder;
-    QString m_removeRegex;
-    QList<NameMappingRule> m_nameMappings;
-    QStringList m_forceKeepKeywords;
-    QStringList m_skipKeywords;
-    QStringList m_exactSkipList;
+    NameFilter m_filter; // the name rules of rule.json and the Block List
     QTimer* m_restoreTimer = nullptr;
     QStringList m_restoreQueue;
     bool m_isAdmin = false;
     bool m_isFolderValid = true;
 
-    QRegularExpression m_removePattern; // m_removeRegex compiled once, in loadRules
-    int m_restoreFailures = 0;          // entries of the current Restore All run that stayed disabled
+    int m_restoreFailures = 0; // entries of the current Restore All run that stayed disabled
     bool m_refreshing = false; // refreshList lets the event loop run once; no second rescan inside it
 };

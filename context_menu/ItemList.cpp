@@ -1,4 +1,7 @@
-#include "ContextMenuWidget.h"
+#include "context_menu/ContextMenuWidget.h"
+
+#include "context_menu/core/ArchiveStore.h"
+#include "context_menu/core/MenuScanner.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -6,8 +9,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
-#include <algorithm>
 
 void ContextMenuWidget::refreshList() {
     // The event loop runs once inside a rescan; a rescan scheduled meanwhile (a second show, the end
@@ -26,8 +27,7 @@ void ContextMenuWidget::refreshList() {
     // inside a row's own signal (row clicks are queued), so they can go now.
     for (const QPointer<QWidget>& row : oldRows)
         delete row.data();
-    m_activeItems.clear();
-    m_disabledItems.clear();
+    m_entries.clear();
 
     if (m_isFolderValid) {
         m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #0078d4; font-weight: bold;"));
@@ -39,22 +39,16 @@ void ContextMenuWidget::refreshList() {
     }
     QCoreApplication::processEvents();
 
-    scanActiveRegistry();
+    const MenuScanner menuScanner = scanner();
+    menuScanner.scanActiveRegistry(m_entries.activeItems());
     if (m_isFolderValid) {
-        scanDisabledFolder(m_disabledItems);
+        archiveStore().scanDisabledFolder(m_entries.disabledItems(), menuScanner, m_filter);
         updateStatusLabel();
         if (!m_isAdmin)
             m_statusLabel->setText(m_statusLabel->text() + QLatin1String(" [READ ONLY]"));
     }
 
-    QStringList names = m_activeItems.keys();
-    for (auto it = m_disabledItems.cbegin(); it != m_disabledItems.cend(); ++it) {
-        if (!m_activeItems.contains(it.key()))
-            names.append(it.key());
-    }
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    const QStringList names = m_entries.listedNames();
 
     // Every row is appended before any row gets its button: a visible view re-places all its item
     // widgets on each insertion, which made the rebuild quadratic in the number of rows.
@@ -64,13 +58,8 @@ void ContextMenuWidget::refreshList() {
     const bool usable = m_isAdmin && m_isFolderValid;
     for (qsizetype row = 0; row < names.size(); ++row) {
         const QString& name = names[row];
-        const bool active = m_activeItems.contains(name);
-        const bool disabled = !active && m_disabledItems.contains(name);
-        QSet<QString> distinctKeys;
-        for (const QString& key : m_activeItems.value(name))
-            distinctKeys.insert(key);
-        for (const QString& key : m_disabledItems.value(name))
-            distinctKeys.insert(key);
+        const bool active = m_entries.isActive(name);
+        const bool disabled = m_entries.isDisabledOnly(name);
 
         auto* button = new QPushButton(m_listWidget->viewport());
         button->setCheckable(true);
@@ -84,7 +73,7 @@ void ContextMenuWidget::refreshList() {
         // Entry names come from the registry and the storage folder: shown as typed, never as markup.
         nameLabel->setTextFormat(Qt::PlainText);
         nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* countLabel = new QLabel(QStringLiteral("[%1]").arg(distinctKeys.size()));
+        auto* countLabel = new QLabel(QStringLiteral("[%1]").arg(m_entries.keyCount(name)));
         countLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(nameLabel);
         rowLayout->addStretch();

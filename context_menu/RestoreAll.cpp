@@ -1,30 +1,22 @@
-#include "ContextMenuWidget.h"
+#include "context_menu/ContextMenuWidget.h"
+
+#include "context_menu/core/ArchiveStore.h"
+#include "context_menu/core/EntryToggle.h"
+#include "context_menu/core/RestorePacing.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
-
-namespace {
-
-// Spreads a run over about 1.5 s: one entry per tick, ticks between 10 and 150 ms apart.
-int restoreInterval(int entries) {
-    if (entries <= 0)
-        return 30;
-    return std::clamp(1500 / entries, 10, 150);
-}
-
-} // namespace
 
 void ContextMenuWidget::onRestoreAllClicked() {
-    if (m_disabledItems.isEmpty()) {
+    if (m_entries.disabledItems().isEmpty()) {
         m_statusLabel->setText(QStringLiteral("No disabled items to restore."));
         return;
     }
     qDebug() << "[ACTION] Restore All clicked. Starting queue...";
-    m_restoreQueue = m_disabledItems.keys();
+    m_restoreQueue = m_entries.disabledItems().keys();
     m_restoreFailures = 0;
 
     m_restoreAllButton->setEnabled(false);
@@ -62,15 +54,13 @@ void ContextMenuWidget::processRestoreQueue() {
     }
 
     const QString name = m_restoreQueue.takeFirst();
-    if (!m_disabledItems.contains(name))
+    if (!m_entries.disabledItems().contains(name))
         return;
-    const QStringList keys = m_disabledItems.value(name);
-    if (!restoreArchivedKeys(keys, true)) {
+    ArchiveStore store = archiveStore();
+    if (!EntryToggle(m_entries, store, *m_runner).restoreEntry(name)) {
         ++m_restoreFailures;
         return;
     }
-    m_activeItems.insert(name, keys);
-    m_disabledItems.remove(name);
     if (QPushButton* button = findButtonByName(name)) {
         updateButtonStyle(button, true, false);
         button->repaint();

@@ -4,7 +4,8 @@
 // "warm" runs reuse the loaded hive; "scan" is the registry walk alone (warm). Each hive is measured
 // in a child process of its own, so its peak resident memory is its own.
 #include "AppConfig.h"
-#include "ContextMenuWidget.h"
+#include "context_menu/ContextMenuWidget.h"
+#include "context_menu/core/MenuScanner.h"
 #include "HiveRegistryReader.h"
 
 #include <QApplication>
@@ -25,12 +26,10 @@ public:
     static void refreshList(ContextMenuWidget& page) { page.refreshList(); }
     static void findDisabledFolder(ContextMenuWidget& page) { page.findDisabledFolder(); }
     static void scan(ContextMenuWidget& page) {
-        page.m_activeItems.clear();
-        page.scanActiveRegistry();
+        page.m_entries.activeItems().clear();
+        page.scanner().scanActiveRegistry(page.m_entries.activeItems());
     }
-    static int rows(const ContextMenuWidget& page) {
-        return page.m_activeItems.size() + page.m_disabledItems.size();
-    }
+    static int rows(const ContextMenuWidget& page) { return int(page.m_entries.listedNames().size()); }
 };
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContextMenuTestSupport.h"
+#include "MapRegistry.h"
 #include "TestSupport.h"
 
 #include <QList>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "CmTestSupport.h"
-#include "RegTree.h"
+#include "ContextMenuTestSupport.h"
+#include "regfile/RegTree.h"
 
 #include <QTemporaryDir>
 

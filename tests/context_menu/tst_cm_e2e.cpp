@@ -89,7 +89,7 @@ QStringList TestEndToEnd::pickEntries(int count, int keysEach, QStringList* take
 }
 
 QByteArray TestEndToEnd::archiveOf(const QString& keyPath) const {
-    QFile file(m_root->storage() + '/' + A::sanitizeFileName(keyPath) + ".reg");
+    QFile file(m_root->storage() + '/' + ArchiveStore::sanitizeFileName(keyPath) + ".reg");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -122,7 +122,7 @@ void TestEndToEnd::disableAndEnableAnEntryOfTwoKeys() {
         QString difference;
         QVERIFY2(sameIgnoringOrder(*m_original.find(key), *archived.find(key), &difference),
                  qPrintable(difference));
-        QFile info(m_root->storage() + '/' + A::sanitizeFileName(key) + ".txt");
+        QFile info(m_root->storage() + '/' + ArchiveStore::sanitizeFileName(key) + ".txt");
         QVERIFY(info.open(QIODevice::ReadOnly | QIODevice::Text));
         QCOMPARE(QString::fromUtf8(info.readAll()), key + '\n' + name);
     }

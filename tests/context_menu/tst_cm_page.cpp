@@ -1,4 +1,5 @@
 #include "CmTestSupport.h"
+#include "ContextMenuTestSupport.h"
 #include "Dialogs.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "CmTestSupport.h"
+#include "ContextMenuTestSupport.h"
 
 #include <QFile>
 #include <QLabel>
@@ -48,7 +49,7 @@ void TestRestore::init() {
 std::unique_ptr<ContextMenuWidget> TestRestore::pageWithPairs(const QMap<QString, QStringList>& entries) {
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         for (const QString& key : it.value())
-            m_root->writePair(A::sanitizeFileName(key), key + QLatin1Char('\n') + it.key(), exportText(key));
+            m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QLatin1Char('\n') + it.key(), exportText(key));
     }
     auto page = makePage(std::make_shared<MapRegistry>(), {true, m_reg->program()});
     A::findDisabledFolder(*page);
@@ -150,7 +151,7 @@ void TestRestore::failedEntryIsReported() {
     QCOMPARE(A::status(*page)->text(), status);
     QCOMPARE(m_reg->operations().size(), 4);
     const QString failedA2 =
-        m_root->storage() + QLatin1Char('/') + A::sanitizeFileName(a2) + QStringLiteral(".reg");
+        m_root->storage() + QLatin1Char('/') + ArchiveStore::sanitizeFileName(a2) + QStringLiteral(".reg");
     if (failingImports == QList<int>{2}) {
         QVERIFY(log.has(QtWarningMsg, QStringLiteral("Failed to import: \"%1\"").arg(failedA2)));
         // Both pairs of the failed entry stay; it is listed as disabled again after the refresh.
@@ -162,7 +163,7 @@ void TestRestore::failedEntryIsReported() {
 
 void TestRestore::entryWithoutExportFilesCountsAsRestored() {
     const QString key = R + QStringLiteral("*\\shell\\gone");
-    m_root->writePair(A::sanitizeFileName(key), key + QStringLiteral("\nGone"), QByteArray());
+    m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QStringLiteral("\nGone"), QByteArray());
     auto page = pageWithPairs({});
     A::restoreAll(*page);
     A::processRestoreQueue(*page);
@@ -176,14 +177,14 @@ void TestRestore::entryWithoutExportFilesCountsAsRestored() {
 void TestRestore::archiveReachingBeyondItsKeyIsNotRestored() {
     const QString good = R + QStringLiteral("*\\shell\\good"), bad = R + QStringLiteral("*\\shell\\bad");
     auto page = pageWithPairs({{"Good", {good}}});
-    m_root->writePair(A::sanitizeFileName(bad), bad + QStringLiteral("\nBad"),
+    m_root->writePair(ArchiveStore::sanitizeFileName(bad), bad + QStringLiteral("\nBad"),
                       exportText(R + QStringLiteral("exefile\\shell\\open\\command")));
     A::refreshList(*page);
     A::restoreAll(*page);
     QTRY_VERIFY(!A::restoreTimer(*page)->isActive());
     QCOMPARE(m_reg->operations(), QStringList{"import"});
     QCOMPARE(filesIn(m_root->storage()),
-             (QStringList{A::sanitizeFileName(bad) + ".reg", A::sanitizeFileName(bad) + ".txt"}));
+             (QStringList{ArchiveStore::sanitizeFileName(bad) + ".reg", ArchiveStore::sanitizeFileName(bad) + ".txt"}));
     QCOMPARE(A::status(*page)->text(),
              QStringLiteral("Restore finished: 1 item could not be restored (see debug.log)."));
 }

@@ -1,4 +1,5 @@
 #include "CmTestSupport.h"
+#include "ContextMenuTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ bool TestToggle::exists(const QString& baseName, const char* suffix) const {
 
 void TestToggle::oneKeyRoundTrip() {
     auto p = page({{QStringLiteral("Foo"), {K1}}});
-    const QString base = A::sanitizeFileName(K1);
+    const QString base = ArchiveStore::sanitizeFileName(K1);
     const QString regPath = QDir::toNativeSeparators(m_root->storage() + QLatin1Char('/') + base + ".reg");
     QPushButton* button = A::findButtonByName(*p, QStringLiteral("Foo"));
     LogCapture log;
@@ -153,7 +154,7 @@ void TestToggle::disableFailures() {
     QFETCH(QStringList, files);
     QFETCH(QStringList, logs);
 
-    const QString base = A::sanitizeFileName(K1);
+    const QString base = ArchiveStore::sanitizeFileName(K1);
     if (!operation.isEmpty()) {
         m_reg->plan(operation, 1, action);
     } else {
@@ -193,7 +194,7 @@ void TestToggle::twoKeysFirstExportFails() {
     QCOMPARE(m_reg->operations(), (QStringList{"export", "export", "delete"}));
     QCOMPARE(m_reg->calls().last(), (QStringList{"delete", K2, "/f"}));
     QCOMPARE(filesIn(m_root->storage()),
-             (QStringList{A::sanitizeFileName(K2) + ".reg", A::sanitizeFileName(K2) + ".txt"}));
+             (QStringList{ArchiveStore::sanitizeFileName(K2) + ".reg", ArchiveStore::sanitizeFileName(K2) + ".txt"}));
     // The whole entry moves, the key that could not be archived included.
     QCOMPARE(A::disabled(*p).value(QStringLiteral("Foo")), (QStringList{K1, K2}));
     QVERIFY(!A::active(*p).contains(QStringLiteral("Foo")));
@@ -201,7 +202,7 @@ void TestToggle::twoKeysFirstExportFails() {
 }
 
 void TestToggle::enableWithExportRemovedByHand() {
-    m_root->writePair(A::sanitizeFileName(K1), K1 + QStringLiteral("\nFoo"), QByteArray());
+    m_root->writePair(ArchiveStore::sanitizeFileName(K1), K1 + QStringLiteral("\nFoo"), QByteArray());
     auto p = page({});
     QVERIFY(isRed(A::findButtonByName(*p, QStringLiteral("Foo"))));
     click(*p, QStringLiteral("Foo"));
@@ -213,7 +214,7 @@ void TestToggle::enableWithExportRemovedByHand() {
 
 void TestToggle::enableSecondImportFails() {
     for (const QString& key : {K1, K2})
-        m_root->writePair(A::sanitizeFileName(key), key + QStringLiteral("\nFoo"), exportText(key));
+        m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QStringLiteral("\nFoo"), exportText(key));
     m_reg->plan(QStringLiteral("import"), 2, QStringLiteral("1"));
     auto p = page({});
     click(*p, QStringLiteral("Foo"));
@@ -277,10 +278,10 @@ void TestToggle::archivesNeverOverwriteAnotherKeysPair() {
     const QString first = R + QStringLiteral("*\\shell\\a:b");
     const QString second = R + QStringLiteral("*\\shell\\ab");
     const QString third = R + QStringLiteral("*\\shell\\c");
-    const QString base = A::sanitizeFileName(first);
-    QCOMPARE(A::sanitizeFileName(second), base);
+    const QString base = ArchiveStore::sanitizeFileName(first);
+    QCOMPARE(ArchiveStore::sanitizeFileName(second), base);
     // An export without its info file may be the only copy of some key: it is never reused either.
-    const QString orphanBase = A::sanitizeFileName(third);
+    const QString orphanBase = ArchiveStore::sanitizeFileName(third);
     QFile orphan(m_root->storage() + QLatin1Char('/') + orphanBase + ".reg");
     QVERIFY(orphan.open(QIODevice::WriteOnly));
     orphan.write("only copy");
@@ -352,7 +353,7 @@ void TestToggle::enableImportsOnlyWhatWasArchived_data() {
 void TestToggle::enableImportsOnlyWhatWasArchived() {
     QFETCH(QByteArray, regContent);
     QFETCH(bool, imported);
-    const QString base = A::sanitizeFileName(K1);
+    const QString base = ArchiveStore::sanitizeFileName(K1);
     m_root->writePair(base, K1 + QStringLiteral("\nFoo"), regContent);
     auto p = page({});
     LogCapture log;

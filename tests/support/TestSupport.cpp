@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,11 @@
 #include "CmTestSupport.h"
+#include "context_menu/core/MenuScanner.h"
+#include "context_menu/core/NameFilter.h"
+#include "context_menu/core/RuleSet.h"
 
 #include <QTest>
 
-class TestScanner : public QObject {
+class TestMenuScanner : public QObject {
     Q_OBJECT
 
 private slots:
@@ -67,14 +70,15 @@ std::shared_ptr<MapRegistry> sampleRegistry() {
 
 } // namespace
 
-void TestScanner::init() {
+void TestMenuScanner::init() {
     m_root = std::make_unique<TestRoot>();
 }
 
-void TestScanner::scanFindsEntriesInEveryPlace() {
-    auto page = makePage(sampleRegistry());
-    using A = ContextMenuTestAccess;
-    A::scanActiveRegistry(*page);
+void TestMenuScanner::scanFindsEntriesInEveryPlace() {
+    auto reg = sampleRegistry();
+    const NameFilter filter;
+    ItemKeyMap found;
+    MenuScanner(*reg, filter).scanActiveRegistry(found);
 
     ItemKeyMap expected;
     expected[QStringLiteral("open")] << R + QStringLiteral("*\\shell\\open");
@@ -97,10 +101,10 @@ void TestScanner::scanFindsEntriesInEveryPlace() {
     expected[QStringLiteral("Viewer")]
         << R + QStringLiteral("SystemFileAssociations\\image\\shellex\\ContextMenuHandlers\\Viewer");
 
-    QCOMPARE(A::active(*page), expected);
+    QCOMPARE(found, expected);
 }
 
-void TestScanner::rulesDecideNamesAndMerging() {
+void TestMenuScanner::rulesDecideNamesAndMerging() {
     m_root->writeRules(
         R"({"name_cleaning": {"remove_regex": "&", "mappings": [{"regex": "^open with", "name": "Open with"}]},
                            "filtering": {"exact_skip_list": ["open"], "skip_keywords": ["format"]}})");
@@ -114,19 +118,19 @@ void TestScanner::rulesDecideNamesAndMerging() {
     // Display names differing only in case stay apart.
     reg->setValue(R + QStringLiteral("Folder\\shell\\a"), QStringLiteral("MUIVerb"), QStringLiteral("Pin"));
     reg->setValue(R + QStringLiteral("Drive\\shell\\b"), QStringLiteral("MUIVerb"), QStringLiteral("pin"));
-    auto page = makePage(reg);
-    using A = ContextMenuTestAccess;
-    A::scanActiveRegistry(*page);
+    const NameFilter filter(RuleSet::load(m_root->ruleJsonPath()));
+    ItemKeyMap found;
+    MenuScanner(*reg, filter).scanActiveRegistry(found);
 
     ItemKeyMap expected;
     expected[QStringLiteral("Open with")] << R + QStringLiteral("*\\shell\\editor")
                                           << R + QStringLiteral("Folder\\shell\\viewer");
     expected[QStringLiteral("Pin")] << R + QStringLiteral("Folder\\shell\\a");
     expected[QStringLiteral("pin")] << R + QStringLiteral("Drive\\shell\\b");
-    QCOMPARE(A::active(*page), expected);
+    QCOMPARE(found, expected);
 }
 
-void TestScanner::resolveClsidName_data() {
+void TestMenuScanner::resolveClsidName_data() {
     QTest::addColumn<QString>("keyName");
     QTest::addColumn<QString>("expected");
     QTest::newRow("registered class") << kArchiverId << QStringLiteral("Archiver Shell Extension");
@@ -139,16 +143,16 @@ void TestScanner::resolveClsidName_data() {
     QTest::newRow("plain name") << QStringLiteral("Archiver") << QStringLiteral("Archiver");
 }
 
-void TestScanner::resolveClsidName() {
+void TestMenuScanner::resolveClsidName() {
     QFETCH(QString, keyName);
     QFETCH(QString, expected);
     auto reg = sampleRegistry();
     reg->setValue(R + QStringLiteral("CLSID\\{abcdef01-0000}"), QStringLiteral("."), QStringLiteral("Lower"));
     reg->addKey(R + QStringLiteral("CLSID\\{00000000-0000}"));
     reg->setValue(R + QStringLiteral("CLSID\\{xyz}"), QStringLiteral("."), QStringLiteral("Not a class id"));
-    auto page = makePage(reg);
-    QCOMPARE(ContextMenuTestAccess::resolveClsidName(*page, keyName), expected);
+    const NameFilter filter;
+    QCOMPARE(MenuScanner(*reg, filter).resolveClsidName(keyName), expected);
 }
 
-QTEST_MAIN(TestScanner)
-#include "tst_cm_scanner.moc"
+QTEST_GUILESS_MAIN(TestMenuScanner)
+#include "tst_menuscanner.moc"

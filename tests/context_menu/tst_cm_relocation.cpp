@@ -51,7 +51,7 @@ void settle(PageFixture& fixture) {
 
 } // namespace
 
-class tst_Relocation : public QObject {
+class TestRelocation : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,7 +76,7 @@ private slots:
     void ruleFileThatCannotTakeTheFolder();
 };
 
-void tst_Relocation::refusedWhileEntriesAreDisabled() {
+void TestRelocation::refusedWhileEntriesAreDisabled() {
     PageFixture fixture(ruleJsonWith({}));
     const QString archived = QStringLiteral("HKEY_CLASSES_ROOT\\Directory\\shell\\Packer");
     const QString storage = fixture.path(QStringLiteral("disabled"));
@@ -104,7 +104,7 @@ void tst_Relocation::refusedWhileEntriesAreDisabled() {
     QCOMPARE(entries(storage).size(), 2);
 }
 
-void tst_Relocation::cancelledPickerChangesNothing() {
+void TestRelocation::cancelledPickerChangesNothing() {
     PageFixture fixture(ruleJsonWith({}));
     const QString storage = fixture.path(QStringLiteral("disabled"));
     QVERIFY(QDir().mkpath(storage));
@@ -125,7 +125,7 @@ void tst_Relocation::cancelledPickerChangesNothing() {
     QVERIFY(QFileInfo(storage).isDir());
 }
 
-void tst_Relocation::sameFolderInAnotherLetterCase() {
+void TestRelocation::sameFolderInAnotherLetterCase() {
     PageFixture fixture(ruleJsonWith({}));
     const QString storage = fixture.path(QStringLiteral("disabled"));
     QVERIFY(QDir().mkpath(storage));
@@ -145,7 +145,7 @@ void tst_Relocation::sameFolderInAnotherLetterCase() {
     QVERIFY(QFileInfo(storage).isDir());
 }
 
-void tst_Relocation::nonEmptyChoiceAsksAgain() {
+void TestRelocation::nonEmptyChoiceAsksAgain() {
     PageFixture fixture(ruleJsonWith({}));
     QVERIFY(QDir().mkpath(fixture.path(QStringLiteral("disabled"))));
     settle(fixture);
@@ -168,13 +168,13 @@ void tst_Relocation::nonEmptyChoiceAsksAgain() {
     QCOMPARE(entries(crowded), QStringList{QStringLiteral(".folder-settings")});
 }
 
-void tst_Relocation::missingFolderReplacedByNewOne_data() {
+void TestRelocation::missingFolderReplacedByNewOne_data() {
     QTest::addColumn<bool>("create");
     QTest::newRow("chosen folder exists") << true;
     QTest::newRow("chosen folder is made") << false;
 }
 
-void tst_Relocation::missingFolderReplacedByNewOne() {
+void TestRelocation::missingFolderReplacedByNewOne() {
     QFETCH(bool, create);
     // rule.json names a storage folder that is gone, and no fallback exists.
     PageFixture fixture(ruleJsonWith({QStringLiteral("git")}, QStringLiteral("/nonexistent/olvex-store")));
@@ -211,7 +211,7 @@ void tst_Relocation::missingFolderReplacedByNewOne() {
     QCOMPARE(fixture.ruleJson(), expected);
 }
 
-void tst_Relocation::previousFolderDisposal_data() {
+void TestRelocation::previousFolderDisposal_data() {
     QTest::addColumn<QStringList>("files"); // written into the previous storage folder after the scan
     QTest::addColumn<bool>("scanned");      // false: the click comes before any scan of the registry
     QTest::addColumn<QStringList>("kept");  // left in the previous folder; empty: the folder is gone
@@ -252,7 +252,7 @@ void tst_Relocation::previousFolderDisposal_data() {
                        QStringLiteral("HKEY_CURRENT_USER_Software_Tool.txt")};
 }
 
-void tst_Relocation::previousFolderDisposal() {
+void TestRelocation::previousFolderDisposal() {
     QFETCH(QStringList, files);
     QFETCH(bool, scanned);
     QFETCH(QStringList, kept);
@@ -305,13 +305,13 @@ void tst_Relocation::previousFolderDisposal() {
         QCOMPARE(entries(previous), kept);
 }
 
-void tst_Relocation::previousFolderHoldingTheNewOneIsKept_data() {
+void TestRelocation::previousFolderHoldingTheNewOneIsKept_data() {
     QTest::addColumn<bool>("link");
     QTest::newRow("subfolder of the previous folder") << false;
     QTest::newRow("link to the previous folder") << true;
 }
 
-void tst_Relocation::previousFolderHoldingTheNewOneIsKept() {
+void TestRelocation::previousFolderHoldingTheNewOneIsKept() {
     QFETCH(bool, link);
     PageFixture fixture(ruleJsonWith({}));
     const QString previous = fixture.path(QStringLiteral("disabled"));
@@ -343,7 +343,7 @@ void tst_Relocation::previousFolderHoldingTheNewOneIsKept() {
     QVERIFY(QFileInfo(next).isDir());
 }
 
-void tst_Relocation::ruleFileThatCannotTakeTheFolder_data() {
+void TestRelocation::ruleFileThatCannotTakeTheFolder_data() {
     QTest::addColumn<QByteArray>("content"); // null: no rule.json
     QTest::addColumn<bool>("writable");
     QTest::addColumn<QStringList>("log");
@@ -356,7 +356,7 @@ void tst_Relocation::ruleFileThatCannotTakeTheFolder_data() {
                                   << QStringList{QStringLiteral("warning: Failed to write to rule.json")};
 }
 
-void tst_Relocation::ruleFileThatCannotTakeTheFolder() {
+void TestRelocation::ruleFileThatCannotTakeTheFolder() {
     QFETCH(QByteArray, content);
     QFETCH(bool, writable);
     QFETCH(QStringList, log);
@@ -394,5 +394,5 @@ void tst_Relocation::ruleFileThatCannotTakeTheFolder() {
     QVERIFY(QFileInfo(previous).isDir());
 }
 
-QTEST_MAIN(tst_Relocation)
-#include "tst_relocation.moc"
+QTEST_MAIN(TestRelocation)
+#include "tst_cm_relocation.moc"

@@ -1,8 +1,14 @@
-#include "ContextMenuWidget.h"
+#include "context_menu/core/NameFilter.h"
 
-#include <QRegularExpression>
+NameFilter::NameFilter(const RuleSet& rules)
+    : m_removeRegex(rules.removeRegex), m_nameMappings(rules.nameMappings),
+      m_forceKeepKeywords(rules.forceKeepKeywords), m_skipKeywords(rules.skipKeywords),
+      m_exactSkipList(rules.exactSkipList) {
+    if (!m_removeRegex.isEmpty())
+        m_removePattern = QRegularExpression(m_removeRegex);
+}
 
-QString ContextMenuWidget::cleanName(const QString& rawName) const {
+QString NameFilter::cleanName(const QString& rawName) const {
     QString name = rawName;
     // An invalid pattern removes nothing; checking first keeps the regex library from warning on
     // every one of the thousands of names a scan cleans.
@@ -16,7 +22,7 @@ QString ContextMenuWidget::cleanName(const QString& rawName) const {
     return name;
 }
 
-bool ContextMenuWidget::isSystemEntry(const QString& name, const QString& keyName) const {
+bool NameFilter::isSystemEntry(const QString& name, const QString& keyName) const {
     Q_UNUSED(keyName);
     if (name.isEmpty())
         return true;

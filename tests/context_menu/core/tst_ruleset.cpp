@@ -1,9 +1,12 @@
-#include "CmTestSupport.h"
+#include "TestSupport.h"
+#include "context_menu/core/NameFilter.h"
+#include "context_menu/core/RuleSet.h"
+#include "context_menu/core/StorageLocator.h"
 
 #include <QDir>
 #include <QTest>
 
-class TestRules : public QObject {
+class TestRuleSet : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,7 +20,7 @@ const QByteArray kMissing = "<missing>";
 const QByteArray kDirectory = "<directory>";
 } // namespace
 
-void TestRules::loadRules_data() {
+void TestRuleSet::loadRules_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("logType");
     QTest::addColumn<QString>("logText"); // %1 = path of rule.json
@@ -87,7 +90,7 @@ void TestRules::loadRules_data() {
         << QStringLiteral("disabled");
 }
 
-void TestRules::loadRules() {
+void TestRuleSet::loadRules() {
     QFETCH(QByteArray, content);
     QFETCH(int, logType);
     QFETCH(QString, logText);
@@ -110,42 +113,40 @@ void TestRules::loadRules() {
     QVERIFY(QDir::setCurrent(root.path()));
 
     LogCapture log;
-    auto page = makePage(std::make_shared<MapRegistry>());
-    using A = ContextMenuTestAccess;
+    const RuleSet rules = RuleSet::load(rulePath);
 
     QVERIFY2(log.has(QtMsgType(logType), logText.arg(rulePath)), qPrintable(logText.arg(rulePath)));
-    QCOMPARE(A::configFolder(*page), config);
-    QCOMPARE(A::removeRegex(*page), removeRegex);
+    QCOMPARE(rules.configDisabledFolder, config);
+    QCOMPARE(rules.removeRegex, removeRegex);
     QStringList patterns, names;
-    for (const NameMappingRule& rule : A::mappings(*page)) {
+    for (const NameMappingRule& rule : rules.nameMappings) {
         patterns << rule.regex.pattern();
         names << rule.name;
         QVERIFY(rule.regex.patternOptions() == QRegularExpression::CaseInsensitiveOption);
     }
     QCOMPARE(patterns, mappingPatterns);
     QCOMPARE(names, mappingNames);
-    QCOMPARE(A::forceKeep(*page), forceKeep);
-    QCOMPARE(A::skip(*page), skip);
-    QCOMPARE(A::exactSkip(*page), exact);
+    QCOMPARE(rules.forceKeepKeywords, forceKeep);
+    QCOMPARE(rules.skipKeywords, skip);
+    QCOMPARE(rules.exactSkipList, exact);
     const QString expectedStorage =
         storage == QLatin1String("disabled") ? root.storage() : QDir::cleanPath(config);
-    QCOMPARE(A::folder(*page), expectedStorage);
+    QCOMPARE(StorageLocator(root.path(), rulePath).defaultFolder(rules.configDisabledFolder), expectedStorage);
 }
 
-void TestRules::mappingsAndKeywordsApplyAsRead() {
+void TestRuleSet::mappingsAndKeywordsApplyAsRead() {
     TestRoot root;
     root.writeRules(R"({"name_cleaning": {"mappings": [{"regex": "^open with", "name": "Open with"},
                                                        {"regex": "with", "name": "Second"}]},
                        "filtering": {"skip_keywords": ["Chrome", "edge"]}})");
-    auto page = makePage(std::make_shared<MapRegistry>());
-    using A = ContextMenuTestAccess;
+    const NameFilter filter(RuleSet::load(root.ruleJsonPath()));
     // Mapping patterns ignore case; the first matching rule decides.
-    QCOMPARE(A::cleanName(*page, QStringLiteral("Open With...")), QStringLiteral("Open with"));
-    QCOMPARE(A::cleanName(*page, QStringLiteral("Share with")), QStringLiteral("Second"));
+    QCOMPARE(filter.cleanName(QStringLiteral("Open With...")), QStringLiteral("Open with"));
+    QCOMPARE(filter.cleanName(QStringLiteral("Share with")), QStringLiteral("Second"));
     // Keywords are compared with the lower-cased name: one written with a capital never matches.
-    QVERIFY(!A::isSystemEntry(*page, QStringLiteral("Open in Chrome")));
-    QVERIFY(A::isSystemEntry(*page, QStringLiteral("Open in EDGE")));
+    QVERIFY(!filter.isSystemEntry(QStringLiteral("Open in Chrome"), QString()));
+    QVERIFY(filter.isSystemEntry(QStringLiteral("Open in EDGE"), QString()));
 }
 
-QTEST_MAIN(TestRules)
-#include "tst_cm_rules.moc"
+QTEST_GUILESS_MAIN(TestRuleSet)
+#include "tst_ruleset.moc"

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "config/AppPaths.h"
+
 #include <QString>
 
-// Where the program's data lives: the root folder that holds "figures" and "rule.json".
+// The program-wide root folder, fixed once at start. Pages take their paths from their dependency
+// structs; these getters are the defaults those structs fall back to.
 class AppConfig {
 public:
     AppConfig() = delete;
@@ -12,10 +15,11 @@ public:
     // The discovery itself, for a given executable folder.
     static void initializeFrom(const QString& executableDir);
 
+    static const AppPaths& paths();
     static QString getRootDir();
     static QString getAssetPath(const QString& fileName);
     static QString getRuleJsonPath();
 
 private:
-    static QString m_rootDir;
+    static AppPaths m_paths;
 };

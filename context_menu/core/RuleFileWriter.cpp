@@ -1,12 +1,13 @@
-#include "RuleFileWriter.h"
+#include "context_menu/core/RuleFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 
 RuleFileWrite updateRuleFile(const QString& path, const std::function<void(QJsonObject&)>& change,
-                             bool textMode) {
+                             LineEnds lineEnds) {
     if (!QFileInfo::exists(path))
         return RuleFileWrite::Missing;
     QFile in(path);
@@ -25,7 +26,7 @@ RuleFileWrite updateRuleFile(const QString& path, const std::function<void(QJson
 
     QSaveFile out(path);
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
-    if (textMode)
+    if (lineEnds == LineEnds::Platform)
         mode |= QIODevice::Text;
     if (!out.open(mode))
         return RuleFileWrite::WriteFailed;
@@ -35,4 +36,26 @@ RuleFileWrite updateRuleFile(const QString& path, const std::function<void(QJson
     if (out.write(json) != json.size() || !out.commit())
         return RuleFileWrite::WriteFailed;
     return RuleFileWrite::Written;
+}
+
+RuleFileWrite recordDisabledFolder(const QString& path, const QString& folder, LineEnds lineEnds) {
+    return updateRuleFile(
+        path,
+        [&folder](QJsonObject& root) {
+            QJsonObject config = root.value(QLatin1String("config")).toObject();
+            config.insert(QLatin1String("disabled_folder"), folder);
+            root.insert(QLatin1String("config"), config);
+        },
+        lineEnds);
+}
+
+RuleFileWrite recordForceKeepKeywords(const QString& path, const QStringList& keywords) {
+    return updateRuleFile(
+        path,
+        [&keywords](QJsonObject& root) {
+            QJsonObject filtering = root.value(QLatin1String("filtering")).toObject();
+            filtering.insert(QLatin1String("force_keep_keywords"), QJsonArray::fromStringList(keywords));
+            root.insert(QLatin1String("filtering"), filtering);
+        },
+        LineEnds::Platform);
 }

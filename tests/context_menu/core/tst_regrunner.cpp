@@ -1,9 +1,10 @@
 #include "CmTestSupport.h"
+#include "context_menu/core/RegRunner.h"
 
 #include <QDir>
 #include <QTest>
 
-class TestRunner : public QObject {
+class TestRegRunner : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,11 +18,11 @@ private:
     std::unique_ptr<TestRoot> m_root;
 };
 
-void TestRunner::init() {
+void TestRegRunner::init() {
     m_root = std::make_unique<TestRoot>();
 }
 
-void TestRunner::argumentLists_data() {
+void TestRegRunner::argumentLists_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("primary");
     QTest::addColumn<QString>("secondary");
@@ -40,41 +41,40 @@ void TestRunner::argumentLists_data() {
         << QStringLiteral("Delete") << key << QString() << QStringList{QStringLiteral("Delete"), key};
 }
 
-void TestRunner::argumentLists() {
+void TestRegRunner::argumentLists() {
     QFETCH(QString, operation);
     QFETCH(QString, primary);
     QFETCH(QString, secondary);
     QFETCH(QStringList, expected);
 
     FakeReg reg;
-    auto page = makePage(std::make_shared<MapRegistry>(), {true, reg.program()});
+    ProcessRegRunner runner(reg.program());
     // The fake's export writes a file; keep it inside the test's folder.
     const QString target = secondary.isEmpty() ? secondary : m_root->filePath(QStringLiteral("out.reg"));
     if (!secondary.isEmpty())
         expected[2] = QDir::toNativeSeparators(target);
-    QVERIFY(ContextMenuTestAccess::runRegCommand(*page, operation, primary, target));
+    QVERIFY(runner.runRegCommand(operation, primary, target));
     QCOMPARE(reg.calls(), QList<QStringList>{expected});
 }
 
-void TestRunner::failureIsLoggedWithExitCode_data() {
+void TestRegRunner::failureIsLoggedWithExitCode_data() {
     QTest::addColumn<QString>("program"); // empty = the fake, failing with exit code 5
     QTest::addColumn<int>("exitCode");
     QTest::newRow("tool fails") << QString() << 5;
     QTest::newRow("tool missing") << QStringLiteral("/nonexistent/folder/reg") << -2;
 }
 
-void TestRunner::failureIsLoggedWithExitCode() {
+void TestRegRunner::failureIsLoggedWithExitCode() {
     QFETCH(QString, program);
     QFETCH(int, exitCode);
 
     FakeReg reg;
     reg.plan(QStringLiteral("import"), 1, QString::number(exitCode));
-    auto page =
-        makePage(std::make_shared<MapRegistry>(), {true, program.isEmpty() ? reg.program() : program});
+    ProcessRegRunner runner(program.isEmpty() ? reg.program() : program);
     LogCapture log;
     // The log shows the path as the caller passed it, before any separator conversion.
     const QString file = QStringLiteral("C:/store/a b.reg");
-    QVERIFY(!ContextMenuTestAccess::runRegCommand(*page, QStringLiteral("import"), file, QString()));
+    QVERIFY(!runner.runRegCommand(QStringLiteral("import"), file, QString()));
     QCOMPARE(log.lines().size(), 1);
     QCOMPARE(log.lines().first().first, QtWarningMsg);
     QCOMPARE(log.lines().first().second,
@@ -82,5 +82,5 @@ void TestRunner::failureIsLoggedWithExitCode() {
                  .arg(exitCode));
 }
 
-QTEST_MAIN(TestRunner)
-#include "tst_cm_runner.moc"
+QTEST_GUILESS_MAIN(TestRegRunner)
+#include "tst_regrunner.moc"

@@ -1,9 +1,15 @@
-#include "AdminCheck.h"
-#include "AppConfig.h"
-#include "ContextMenuWidget.h"
-#include "Dialogs.h"
-#include "RegistryReader.h"
-#include "ToolLocator.h"
+#include "context_menu/ContextMenuWidget.h"
+
+#include "config/AppConfig.h"
+#include "context_menu/core/ArchiveStore.h"
+#include "context_menu/core/MenuScanner.h"
+#include "context_menu/core/RegRunner.h"
+#include "context_menu/core/RuleSet.h"
+#include "context_menu/core/StorageLocator.h"
+#include "platform/AdminCheck.h"
+#include "platform/Dialogs.h"
+#include "platform/RegistryReader.h"
+#include "platform/ToolLocator.h"
 
 #include <QDebug>
 #include <QDir>
@@ -23,17 +29,19 @@ ContextMenuWidget::ContextMenuWidget(const ContextMenuDeps& deps, QWidget* paren
         m_deps.registry = createSystemRegistryReader();
     if (m_deps.regProgram.isEmpty())
         m_deps.regProgram = platformToolProgram(QStringLiteral("reg"));
+    if (m_deps.paths.isEmpty())
+        m_deps.paths = AppConfig::paths();
+    m_runner = std::make_unique<ProcessRegRunner>(m_deps.regProgram);
 
     m_isAdmin = m_deps.isAdmin ? m_deps.isAdmin() : checkAdminRights();
     if (!m_isAdmin)
         qWarning() << ">>> WARNING: Application is NOT running as Administrator. Read-Only mode activated.";
 
-    loadRules();
-
-    if (!m_configDisabledFolder.isEmpty())
-        m_disabledFolderPath = QDir::cleanPath(m_configDisabledFolder);
-    else
-        m_disabledFolderPath = QDir(AppConfig::getRootDir()).filePath(QStringLiteral("disabled"));
+    const RuleSet rules = RuleSet::load(m_deps.paths.ruleJsonPath());
+    m_filter = NameFilter(rules);
+    m_configDisabledFolder = rules.configDisabledFolder;
+    m_disabledFolderPath =
+        StorageLocator(m_deps.paths.rootDir(), m_deps.paths.ruleJsonPath()).defaultFolder(m_configDisabledFolder);
 
     m_restoreTimer = new QTimer(this);
     connect(m_restoreTimer, &QTimer::timeout, this, &ContextMenuWidget::processRestoreQueue);
@@ -134,7 +142,7 @@ void ContextMenuWidget::showEvent(QShowEvent* event) {
     findDisabledFolder();
     updateDescriptionLabel();
     if (m_isAdmin && m_isFolderValid)
-        recoverAccidentalDisabledItems();
+        archiveStore().recoverAccidentalDisabledItems(m_filter);
 
     QTimer::singleShot(100, this, [this] { refreshList(); });
 
@@ -167,15 +175,29 @@ void ContextMenuWidget::updateDescriptionLabel() {
 }
 
 void ContextMenuWidget::updateStatusLabel() {
-    const int active = m_activeItems.size();
-    int disabled = m_disabledItems.size();
-    for (auto it = m_activeItems.cbegin(); it != m_activeItems.cend(); ++it) {
-        if (m_disabledItems.contains(it.key()))
-            --disabled;
-    }
+    const MenuEntries::Counts counts = m_entries.counts();
     if (m_statusLabel)
         m_statusLabel->setText(QStringLiteral("Total: %1 (Active: %2 | Disabled: %3)")
-                                   .arg(active + disabled)
-                                   .arg(active)
-                                   .arg(disabled));
+                                   .arg(counts.total)
+                                   .arg(counts.active)
+                                   .arg(counts.disabled));
 }
+
+void ContextMenuWidget::findDisabledFolder() {
+    const StorageLocation location =
+        StorageLocator(m_deps.paths.rootDir(), m_deps.paths.ruleJsonPath()).findDisabledFolder(m_configDisabledFolder);
+    m_disabledFolderPath = location.path;
+    m_isFolderValid = location.valid;
+    if (location.valid) {
+        m_configDisabledFolder = location.path;
+        return;
+    }
+    // Shown from the event loop, never inside the show event that settles the folder.
+    const QString title = location.dialogTitle();
+    const QString text = location.dialogText();
+    QTimer::singleShot(0, this, [this, title, text] { Dialogs::critical(this, title, text); });
+}
+
+MenuScanner ContextMenuWidget::scanner() const { return MenuScanner(*m_deps.registry, m_filter); }
+
+ArchiveStore ContextMenuWidget::archiveStore() const { return ArchiveStore(m_disabledFolderPath, *m_runner); }

@@ -81,7 +81,7 @@ QString persistedLine(const PageFixture& fixture) {
 
 } // namespace
 
-class tst_BlockList : public QObject {
+class TestBlockList : public QObject {
     Q_OBJECT
 
 private slots:
@@ -102,7 +102,7 @@ private slots:
     void ruleFileThatCannotTakeTheChange();
 };
 
-void tst_BlockList::showsKeywordsAndLeavesNoTraceWithoutChange() {
+void TestBlockList::showsKeywordsAndLeavesNoTraceWithoutChange() {
     PageFixture fixture(ruleJsonWith({QStringLiteral("chrome"), QStringLiteral("git")}));
     const QByteArray before = fixture.ruleJsonBytes();
     const QDateTime modifiedBefore = QFileInfo(fixture.ruleJsonPath()).lastModified();
@@ -156,7 +156,7 @@ void tst_BlockList::showsKeywordsAndLeavesNoTraceWithoutChange() {
     QCOMPARE(fixture.status(), QStringLiteral("Ready."));
 }
 
-void tst_BlockList::addKeyword_data() {
+void TestBlockList::addKeyword_data() {
     QTest::addColumn<QStringList>("initial");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("accepted");
@@ -189,7 +189,7 @@ void tst_BlockList::addKeyword_data() {
         << false << QStringLiteral("Total: 2 (Active: 2 | Disabled: 0)");
 }
 
-void tst_BlockList::addKeyword() {
+void TestBlockList::addKeyword() {
     QFETCH(QStringList, initial);
     QFETCH(QString, answer);
     QFETCH(bool, accepted);
@@ -242,7 +242,7 @@ void tst_BlockList::addKeyword() {
     }
 }
 
-void tst_BlockList::removeDropsEveryEqualKeywordButOnlyTheSelectedRow() {
+void TestBlockList::removeDropsEveryEqualKeywordButOnlyTheSelectedRow() {
     const QString antivirus = QStringLiteral("antivirus");
     PageFixture fixture(
         ruleJsonWith({antivirus, QStringLiteral("Antivirus"), antivirus, QStringLiteral("git")}));
@@ -267,7 +267,7 @@ void tst_BlockList::removeDropsEveryEqualKeywordButOnlyTheSelectedRow() {
     QCOMPARE(fixture.status(), QStringLiteral("Total: 1 (Active: 1 | Disabled: 0)"));
 }
 
-void tst_BlockList::addThenRemoveStillRewritesAndRefreshes() {
+void TestBlockList::addThenRemoveStillRewritesAndRefreshes() {
     const QStringList initial{QStringLiteral("chrome")};
     PageFixture fixture(ruleJsonWith(initial));
     const QByteArray before = fixture.ruleJsonBytes();
@@ -290,7 +290,7 @@ void tst_BlockList::addThenRemoveStillRewritesAndRefreshes() {
     QCOMPARE(fixture.status(), QStringLiteral("Total: 1 (Active: 1 | Disabled: 0)"));
 }
 
-void tst_BlockList::closingThroughTheFrameKeepsChanges() {
+void TestBlockList::closingThroughTheFrameKeepsChanges() {
     PageFixture fixture(ruleJsonWith({}));
     const QJsonObject original = fixture.ruleJson();
 
@@ -307,7 +307,7 @@ void tst_BlockList::closingThroughTheFrameKeepsChanges() {
     QCOMPARE(fixture.status(), QStringLiteral("Total: 2 (Active: 2 | Disabled: 0)"));
 }
 
-void tst_BlockList::ruleFileThatCannotTakeTheChange_data() {
+void TestBlockList::ruleFileThatCannotTakeTheChange_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("warnings");
 
@@ -321,7 +321,7 @@ void tst_BlockList::ruleFileThatCannotTakeTheChange_data() {
                                   << QStringList{QStringLiteral("warning: Failed to write to rule.json")};
 }
 
-void tst_BlockList::ruleFileThatCannotTakeTheChange() {
+void TestBlockList::ruleFileThatCannotTakeTheChange() {
     QFETCH(QString, kind);
     QFETCH(QStringList, warnings);
 
@@ -369,5 +369,5 @@ void tst_BlockList::ruleFileThatCannotTakeTheChange() {
         QCOMPARE(fixture.ruleJsonBytes(), before);
 }
 
-QTEST_MAIN(tst_BlockList)
-#include "tst_block_list.moc"
+QTEST_MAIN(TestBlockList)
+#include "tst_cm_block_list.moc"

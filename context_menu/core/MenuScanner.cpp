@@ -1,12 +1,13 @@
-#include "ContextMenuWidget.h"
-#include "RegistryReader.h"
+#include "context_menu/core/MenuScanner.h"
+
+#include "context_menu/core/NameFilter.h"
+#include "platform/RegistryReader.h"
 
 #include <QRegularExpression>
 
 namespace {
 
 const QString kRoot = QStringLiteral("HKEY_CLASSES_ROOT");
-constexpr int kMaxNameLength = 256;
 
 bool isSkippedGroup(const QString& group) {
     static const QLatin1String prefixes[] = {QLatin1String("{"),         QLatin1String("AppID"),
@@ -21,8 +22,8 @@ bool isSkippedGroup(const QString& group) {
 
 } // namespace
 
-void ContextMenuWidget::scanActiveRegistry() {
-    const std::unique_ptr<RegistryKeyView> root = m_deps.registry->open(kRoot);
+void MenuScanner::scanActiveRegistry(ItemKeyMap& items) const {
+    const std::unique_ptr<RegistryKeyView> root = m_registry.open(kRoot);
     const QStringList groups = root->childGroups();
     for (const QString& group : groups) {
         if (isSkippedGroup(group))
@@ -39,26 +40,26 @@ void ContextMenuWidget::scanActiveRegistry() {
             continue;
         const QString base = kRoot + QLatin1Char('\\') + group;
         if (hasShell)
-            scanShellVerbs(base + QLatin1String("\\shell"));
+            scanShellVerbs(base + QLatin1String("\\shell"), items);
         if (hasShellEx)
-            scanShellExHandlers(base + QLatin1String("\\shellex\\ContextMenuHandlers"));
+            scanShellExHandlers(base + QLatin1String("\\shellex\\ContextMenuHandlers"), items);
         if (hasBackground) {
-            scanShellVerbs(base + QLatin1String("\\Background\\shell"));
-            scanShellExHandlers(base + QLatin1String("\\Background\\shellex\\ContextMenuHandlers"));
+            scanShellVerbs(base + QLatin1String("\\Background\\shell"), items);
+            scanShellExHandlers(base + QLatin1String("\\Background\\shellex\\ContextMenuHandlers"), items);
         }
     }
 
     const QString associations = kRoot + QLatin1String("\\SystemFileAssociations");
-    const QStringList associationGroups = m_deps.registry->open(associations)->childGroups();
+    const QStringList associationGroups = m_registry.open(associations)->childGroups();
     for (const QString& group : associationGroups) {
         const QString base = associations + QLatin1Char('\\') + group;
-        scanShellVerbs(base + QLatin1String("\\shell"));
-        scanShellExHandlers(base + QLatin1String("\\shellex\\ContextMenuHandlers"));
+        scanShellVerbs(base + QLatin1String("\\shell"), items);
+        scanShellExHandlers(base + QLatin1String("\\shellex\\ContextMenuHandlers"), items);
     }
 }
 
-void ContextMenuWidget::scanShellVerbs(const QString& shellPath) {
-    const std::unique_ptr<RegistryKeyView> shell = m_deps.registry->open(shellPath);
+void MenuScanner::scanShellVerbs(const QString& shellPath, ItemKeyMap& items) const {
+    const std::unique_ptr<RegistryKeyView> shell = m_registry.open(shellPath);
     const QStringList verbs = shell->childGroups();
     for (const QString& verb : verbs) {
         shell->beginGroup(verb);
@@ -70,27 +71,27 @@ void ContextMenuWidget::scanShellVerbs(const QString& shellPath) {
             rawName = verb;
         if (rawName.size() > kMaxNameLength)
             rawName = rawName.left(kMaxNameLength) + QLatin1String("...");
-        if (isSystemEntry(rawName, verb))
+        if (m_filter.isSystemEntry(rawName, verb))
             continue;
-        m_activeItems[cleanName(rawName)].append(shellPath + QLatin1Char('\\') + verb);
+        items[m_filter.cleanName(rawName)].append(shellPath + QLatin1Char('\\') + verb);
     }
 }
 
-void ContextMenuWidget::scanShellExHandlers(const QString& handlersPath) {
-    const QStringList handlers = m_deps.registry->open(handlersPath)->childGroups();
+void MenuScanner::scanShellExHandlers(const QString& handlersPath, ItemKeyMap& items) const {
+    const QStringList handlers = m_registry.open(handlersPath)->childGroups();
     for (const QString& handler : handlers) {
         const QString rawName = resolveClsidName(handler);
-        if (rawName.isEmpty() || isSystemEntry(rawName, handler))
+        if (rawName.isEmpty() || m_filter.isSystemEntry(rawName, handler))
             continue;
-        m_activeItems[cleanName(rawName)].append(handlersPath + QLatin1Char('\\') + handler);
+        items[m_filter.cleanName(rawName)].append(handlersPath + QLatin1Char('\\') + handler);
     }
 }
 
-QString ContextMenuWidget::resolveClsidName(const QString& keyName) const {
+QString MenuScanner::resolveClsidName(const QString& keyName) const {
     static const QRegularExpression clsid(QStringLiteral("^\\{[0-9a-fA-F\\-]+\\}$"));
     if (clsid.match(keyName).hasMatch()) {
         const QString name =
-            m_deps.registry->open(kRoot + QLatin1String("\\CLSID\\") + keyName)->value(QStringLiteral("."));
+            m_registry.open(kRoot + QLatin1String("\\CLSID\\") + keyName)->value(QStringLiteral("."));
         if (!name.isEmpty())
             return name;
     }

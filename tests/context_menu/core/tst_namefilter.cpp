@@ -1,26 +1,18 @@
-#include "CmTestSupport.h"
+#include "context_menu/core/NameFilter.h"
 
 #include <QTest>
 
-class TestFilter : public QObject {
+class TestNameFilter : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
     void isSystemEntry_data();
     void isSystemEntry();
     void cleanName_data();
     void cleanName();
-
-private:
-    std::unique_ptr<TestRoot> m_root;
 };
 
-void TestFilter::init() {
-    m_root = std::make_unique<TestRoot>();
-}
-
-void TestFilter::isSystemEntry_data() {
+void TestNameFilter::isSystemEntry_data() {
     QTest::addColumn<QStringList>("forceKeep");
     QTest::addColumn<QStringList>("skip");
     QTest::addColumn<QStringList>("exact");
@@ -69,22 +61,21 @@ void TestFilter::isSystemEntry_data() {
         << antivirus << QStringList{QString()} << none << QStringLiteral("Antivirus") << false;
 }
 
-void TestFilter::isSystemEntry() {
+void TestNameFilter::isSystemEntry() {
     QFETCH(QStringList, forceKeep);
     QFETCH(QStringList, skip);
     QFETCH(QStringList, exact);
     QFETCH(QString, name);
     QFETCH(bool, hidden);
 
-    auto page = makePage(std::make_shared<MapRegistry>());
-    using A = ContextMenuTestAccess;
-    A::forceKeep(*page) = forceKeep;
-    A::skip(*page) = skip;
-    A::exactSkip(*page) = exact;
-    QCOMPARE(A::isSystemEntry(*page, name), hidden);
+    RuleSet rules;
+    rules.forceKeepKeywords = forceKeep;
+    rules.skipKeywords = skip;
+    rules.exactSkipList = exact;
+    QCOMPARE(NameFilter(rules).isSystemEntry(name, QString()), hidden);
 }
 
-void TestFilter::cleanName_data() {
+void TestNameFilter::cleanName_data() {
     QTest::addColumn<QString>("removeRegex");
     QTest::addColumn<QStringList>("mappings"); // pattern, name, pattern, name, ...
     QTest::addColumn<QString>("raw");
@@ -125,20 +116,19 @@ void TestFilter::cleanName_data() {
         << QStringLiteral("Print");
 }
 
-void TestFilter::cleanName() {
+void TestNameFilter::cleanName() {
     QFETCH(QString, removeRegex);
     QFETCH(QStringList, mappings);
     QFETCH(QString, raw);
     QFETCH(QString, expected);
 
-    auto page = makePage(std::make_shared<MapRegistry>());
-    using A = ContextMenuTestAccess;
-    A::setRemoveRegex(*page, removeRegex);
+    RuleSet rules;
+    rules.removeRegex = removeRegex;
     for (int i = 0; i + 1 < mappings.size(); i += 2)
-        A::mappings(*page).append(
+        rules.nameMappings.append(
             {QRegularExpression(mappings[i], QRegularExpression::CaseInsensitiveOption), mappings[i + 1]});
-    QCOMPARE(A::cleanName(*page, raw), expected);
+    QCOMPARE(NameFilter(rules).cleanName(raw), expected);
 }
 
-QTEST_MAIN(TestFilter)
-#include "tst_cm_filter.moc"
+QTEST_GUILESS_MAIN(TestNameFilter)
+#include "tst_namefilter.moc"

@@ -1,5 +1,4 @@
-#include "AppConfig.h"
-#include "ContextMenuWidget.h"
+#include "context_menu/core/RuleSet.h"
 
 #include <QDebug>
 #include <QFile>
@@ -7,16 +6,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-void ContextMenuWidget::loadRules() {
-    const QString path = AppConfig::getRuleJsonPath();
+RuleSet RuleSet::load(const QString& path) {
+    RuleSet rules;
     if (!QFile::exists(path)) {
         qWarning() << "rule.json not found! Using empty rules.";
-        return;
+        return rules;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "Failed to open rule.json:" << path;
-        return;
+        return rules;
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -24,25 +23,23 @@ void ContextMenuWidget::loadRules() {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (doc.isNull()) {
         qWarning() << "Failed to parse rule.json";
-        return;
+        return rules;
     }
     const QJsonObject root = doc.object();
 
     if (root.contains(QLatin1String("config")))
-        m_configDisabledFolder =
+        rules.configDisabledFolder =
             root.value(QLatin1String("config")).toObject().value(QLatin1String("disabled_folder")).toString();
 
     const QJsonObject cleaning = root.value(QLatin1String("name_cleaning")).toObject();
-    m_removeRegex = cleaning.value(QLatin1String("remove_regex")).toString();
-    if (!m_removeRegex.isEmpty())
-        m_removePattern = QRegularExpression(m_removeRegex);
+    rules.removeRegex = cleaning.value(QLatin1String("remove_regex")).toString();
 
     const QJsonArray mappings = cleaning.value(QLatin1String("mappings")).toArray();
     for (const QJsonValue& element : mappings) {
         const QJsonObject mapping = element.toObject();
-        m_nameMappings.append({QRegularExpression(mapping.value(QLatin1String("regex")).toString(),
-                                                  QRegularExpression::CaseInsensitiveOption),
-                               mapping.value(QLatin1String("name")).toString()});
+        rules.nameMappings.append({QRegularExpression(mapping.value(QLatin1String("regex")).toString(),
+                                                      QRegularExpression::CaseInsensitiveOption),
+                                   mapping.value(QLatin1String("name")).toString()});
     }
 
     // Every element counts, even one that is not a string: it becomes an empty keyword.
@@ -53,9 +50,10 @@ void ContextMenuWidget::loadRules() {
         return list;
     };
     const QJsonObject filtering = root.value(QLatin1String("filtering")).toObject();
-    m_forceKeepKeywords = toStringList(filtering.value(QLatin1String("force_keep_keywords")));
-    m_skipKeywords = toStringList(filtering.value(QLatin1String("skip_keywords")));
-    m_exactSkipList = toStringList(filtering.value(QLatin1String("exact_skip_list")));
+    rules.forceKeepKeywords = toStringList(filtering.value(QLatin1String("force_keep_keywords")));
+    rules.skipKeywords = toStringList(filtering.value(QLatin1String("skip_keywords")));
+    rules.exactSkipList = toStringList(filtering.value(QLatin1String("exact_skip_list")));
 
     qDebug() << "Rules loaded successfully from:" << path;
+    return rules;
 }

@@ -1,0 +1,194 @@
+#include "context_menu/core/ArchiveStore.h"
+
+#include "context_menu/core/InfoFile.h"
+#include "context_menu/core/MenuScanner.h"
+#include "context_menu/core/NameFilter.h"
+#include "context_menu/core/RegRunner.h"
+#include "regfile/RegScope.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+QFileInfoList infoFilesIn(const QString& folder) {
+    return QDir(folder).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Unsorted);
+}
+
+} // namespace
+
+QString ArchiveStore::sanitizeFileName(const QString& keyPath) {
+    QString name = keyPath;
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('*'), QLatin1String("STAR"));
+    for (const QChar c : {QLatin1Char(':'), QLatin1Char('?'), QLatin1Char('"'), QLatin1Char('<'),
+                          QLatin1Char('>'), QLatin1Char('|')})
+        name.remove(c);
+    return name;
+}
+
+bool ArchiveStore::isOwnBaseName(const QString& baseName, const QString& keyPath) {
+    const QString own = sanitizeFileName(keyPath);
+    if (baseName == own)
+        return true;
+    bool isNumber = false;
+    const int variant = baseName.mid(own.size() + 1).toInt(&isNumber);
+    return isNumber && variant >= 2 && variant <= kMaxBaseNameVariants &&
+           baseName == own + QLatin1Char('~') + QString::number(variant);
+}
+
+QString ArchiveStore::archiveFilePath(const QString& baseName, const QString& suffix) const {
+    return m_folder + QLatin1Char('/') + baseName + suffix;
+}
+
+QString ArchiveStore::chooseArchiveBaseName(const QString& keyPath) const {
+    const QString base = sanitizeFileName(keyPath);
+    for (int variant = 1; variant <= kMaxBaseNameVariants; ++variant) {
+        const QString candidate = variant == 1 ? base : base + QLatin1Char('~') + QString::number(variant);
+        const QString infoPath = archiveFilePath(candidate, QStringLiteral(".txt"));
+        const bool hasInfo = QFileInfo::exists(infoPath);
+        if (!hasInfo && !QFileInfo::exists(archiveFilePath(candidate, QStringLiteral(".reg"))))
+            return candidate;
+        // The key's own earlier archive is refreshed in place; anything else (another key's pair, or
+        // an export whose info file is gone and may be the only copy of some key) is left alone.
+        InfoFile info;
+        if (hasInfo && InfoFile::read(infoPath, &info) && info.keyPath == keyPath)
+            return candidate;
+    }
+    return QString();
+}
+
+QStringList ArchiveStore::findArchiveBaseNames(const QString& keyPath) const {
+    QStringList baseNames;
+    for (const QFileInfo& file : infoFilesIn(m_folder)) {
+        InfoFile info;
+        if (InfoFile::readIfSmall(file, &info) && info.keyPath == keyPath)
+            baseNames.append(file.completeBaseName());
+    }
+    baseNames.sort();
+    return baseNames;
+}
+
+void ArchiveStore::scanDisabledFolder(ItemKeyMap& map, const MenuScanner& scanner,
+                                      const NameFilter& filter) const {
+    if (!QDir(m_folder).exists())
+        return;
+    for (const QFileInfo& file : infoFilesIn(m_folder)) {
+        InfoFile info;
+        if (!InfoFile::readIfSmall(file, &info) || info.keyPath.isEmpty())
+            continue;
+        QString rawName = info.name;
+        if (rawName.isEmpty()) {
+            rawName = info.keyPath.section(QLatin1Char('\\'), -1);
+            if (info.keyPath.contains(QLatin1String("shellex"), Qt::CaseInsensitive))
+                rawName = scanner.resolveClsidName(rawName);
+        }
+        map[filter.cleanName(rawName)].append(info.keyPath);
+    }
+}
+
+void ArchiveStore::recoverAccidentalDisabledItems(const NameFilter& filter) {
+    if (!QDir(m_folder).exists())
+        return;
+    for (const QFileInfo& file : infoFilesIn(m_folder)) {
+        const QString infoPath = file.absoluteFilePath();
+        const QString regPath = archiveFilePath(file.completeBaseName(), QStringLiteral(".reg"));
+        InfoFile info;
+        if (!InfoFile::read(infoPath, &info))
+            continue;
+        if (!filter.isSystemEntry(info.name, QString()))
+            continue;
+        qDebug() << ">>> [RECOVERING] Found accidental disable:" << info.name;
+        if (QFile::exists(regPath) && !importArchive(regPath, info.keyPath))
+            continue;
+        QFile::remove(infoPath);
+        QFile::remove(regPath);
+    }
+}
+
+bool ArchiveStore::archiveItemToDisabled(const QString& keyPath, const QString& displayName) {
+    const QString baseName = chooseArchiveBaseName(keyPath);
+    if (baseName.isEmpty()) {
+        qCritical() << "No free archive name for:" << keyPath;
+        return false;
+    }
+    if (baseName != sanitizeFileName(keyPath))
+        qDebug() << "Archive name taken by another key, archiving" << keyPath << "as" << baseName;
+    const QString regPath = archiveFilePath(baseName, QStringLiteral(".reg"));
+    const QString infoPath = archiveFilePath(baseName, QStringLiteral(".txt"));
+
+    if (!m_runner.runRegCommand(QStringLiteral("export"), keyPath, regPath)) {
+        qCritical() << "Registry export failed for:" << keyPath;
+        return false;
+    }
+    if (!QFile::exists(regPath)) {
+        qCritical() << "Export reported success but file is missing:" << regPath;
+        return false;
+    }
+    // Only a file that passes the import check can ever bring the key back: never delete a key
+    // whose archive would be refused.
+    const regfile::ScopeCheck scope = regfile::checkFileScope(regPath, keyPath);
+    if (!scope.ok) {
+        qCritical() << "Export is not a restorable archive of" << keyPath << ":" << scope.error;
+        QFile::remove(regPath);
+        return false;
+    }
+
+    // The info file is what makes the export findable again; it must be complete on disk before the
+    // key may be deleted, so it is committed atomically and every step is checked.
+    QSaveFile infoFile(infoPath);
+    const QByteArray contents = InfoFile::contents(keyPath, displayName);
+    if (!infoFile.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        infoFile.write(contents) != contents.size() || !infoFile.commit()) {
+        qCritical() << "Failed to create info file, deleting orphan reg file.";
+        QFile::remove(regPath);
+        return false;
+    }
+    qDebug() << "Archived to disabled folder:" << infoPath;
+    return true;
+}
+
+bool ArchiveStore::importArchive(const QString& regPath, const QString& keyPath) {
+    // The storage folder is outside input and this process may be elevated: a file is imported
+    // only when it changes nothing but the key its info file names.
+    const regfile::ScopeCheck scope = regfile::checkFileScope(regPath, keyPath);
+    if (!scope.ok) {
+        qWarning() << "Refusing to import" << regPath << "- it is not an archive of" << keyPath << ":"
+                   << scope.error;
+        return false;
+    }
+    return m_runner.runRegCommand(QStringLiteral("import"), regPath, QString());
+}
+
+bool ArchiveStore::restoreArchivedKeys(const QStringList& keyPaths, bool logEachFailure) {
+    QStringList baseNames;
+    QSet<QString> seen;
+    bool allImported = true;
+    for (const QString& keyPath : keyPaths) {
+        for (const QString& baseName : findArchiveBaseNames(keyPath)) {
+            if (seen.contains(baseName))
+                continue;
+            seen.insert(baseName);
+            baseNames.append(baseName);
+            // A pair whose export file is gone holds nothing to import; only its info file is left.
+            const QString regPath = archiveFilePath(baseName, QStringLiteral(".reg"));
+            if (QFile::exists(regPath) && !importArchive(regPath, keyPath)) {
+                allImported = false;
+                if (logEachFailure)
+                    qWarning() << "Failed to import:" << regPath;
+            }
+        }
+    }
+    if (!allImported)
+        return false;
+    for (const QString& baseName : baseNames) {
+        QFile::remove(archiveFilePath(baseName, QStringLiteral(".reg")));
+        QFile::remove(archiveFilePath(baseName, QStringLiteral(".txt")));
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+#include "context_menu/core/MenuEntries.h"
+
+#include <QSet>
+#include <algorithm>
+
+void MenuEntries::clear() {
+    m_activeItems.clear();
+    m_disabledItems.clear();
+}
+
+MenuEntries::Counts MenuEntries::counts() const {
+    Counts counts;
+    counts.active = int(m_activeItems.size());
+    counts.disabled = int(m_disabledItems.size());
+    for (auto it = m_activeItems.cbegin(); it != m_activeItems.cend(); ++it) {
+        if (m_disabledItems.contains(it.key()))
+            --counts.disabled;
+    }
+    counts.total = counts.active + counts.disabled;
+    return counts;
+}
+
+QStringList MenuEntries::listedNames() const {
+    QStringList names = m_activeItems.keys();
+    for (auto it = m_disabledItems.cbegin(); it != m_disabledItems.cend(); ++it) {
+        if (!m_activeItems.contains(it.key()))
+            names.append(it.key());
+    }
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+int MenuEntries::keyCount(const QString& name) const {
+    QSet<QString> distinct;
+    for (const QString& key : m_activeItems.value(name))
+        distinct.insert(key);
+    for (const QString& key : m_disabledItems.value(name))
+        distinct.insert(key);
+    return int(distinct.size());
+}
+
+void MenuEntries::moveToDisabled(const QString& name) {
+    m_disabledItems[name].append(m_activeItems.take(name));
+}
+
+void MenuEntries::moveToActive(const QString& name) {
+    m_activeItems[name].append(m_disabledItems.take(name));
+}
+
+void MenuEntries::restoreToActive(const QString& name) {
+    m_activeItems.insert(name, m_disabledItems.take(name));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "context_menu/core/ItemKeyMap.h"
+
+#include <QString>
+
+class NameFilter;
+class RegistryReader;
+
+// Finds the Explorer context-menu entries present in the registry: shell verbs and shell extension
+// handlers under HKEY_CLASSES_ROOT, named and filtered by a NameFilter. Reads only.
+class MenuScanner {
+public:
+    // Menu texts longer than this are cut and marked with "...".
+    static constexpr int kMaxNameLength = 256;
+
+    MenuScanner(RegistryReader& registry, const NameFilter& filter) : m_registry(registry), m_filter(filter) {}
+
+    // Walks every place where entries live and appends them to `items`.
+    void scanActiveRegistry(ItemKeyMap& items) const;
+    void scanShellVerbs(const QString& shellPath, ItemKeyMap& items) const;
+    void scanShellExHandlers(const QString& handlersPath, ItemKeyMap& items) const;
+    // A class identifier in braces becomes the class's registered name; anything else is returned as is.
+    QString resolveClsidName(const QString& keyName) const;
+
+private:
+    RegistryReader& m_registry;
+    const NameFilter& m_filter;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Every change to the registry goes through `reg`: "export" key file, "delete" key, "import" file.
+// True when the tool exited with code 0; failures are logged, never shown.
+class RegRunner {
+public:
+    virtual ~RegRunner() = default;
+    virtual bool runRegCommand(const QString& operation, const QString& primaryPath,
+                               const QString& secondaryPath) = 0;
+};
+
+// Runs the given program (the system's `reg`, or the sandbox's stand-in) as a child process.
+class ProcessRegRunner : public RegRunner {
+public:
+    explicit ProcessRegRunner(const QString& program) : m_program(program) {}
+    bool runRegCommand(const QString& operation, const QString& primaryPath,
+                       const QString& secondaryPath) override;
+
+private:
+    QString m_program;
+};
