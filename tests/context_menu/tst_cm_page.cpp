@@ -20,6 +20,8 @@ private slots:
     void readOnlyPageAlertsOnce();
     void descriptionShowsPathAsText();
     void statusCountsAnEntryInBothPlacesAsActive();
+    void storageErrorDialogIsShownAfterTheShow_data();
+    void storageErrorDialogIsShownAfterTheShow();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -146,6 +148,41 @@ void TestPage::statusCountsAnEntryInBothPlacesAsActive() {
         A::disabled(*page).insert(QString::fromLatin1(name), {R + QLatin1String(name)});
     A::updateStatusLabel(*page);
     QCOMPARE(A::status(*page)->text(), QStringLiteral("Total: 7 (Active: 5 | Disabled: 2)"));
+}
+
+void TestPage::storageErrorDialogIsShownAfterTheShow_data() {
+    QTest::addColumn<bool>("strayFile"); // a folder of the storage folder's name with other files in it
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << false << QStringLiteral("Missing Storage Folder")
+                             << QStringLiteral("The disabled items folder could not be found.\nExpected: store");
+    QTest::newRow("unexpected files") << true << QStringLiteral("Configuration Error")
+                                      << QStringLiteral("A folder named 'store' was found but contains unexpected files.");
+}
+
+void TestPage::storageErrorDialogIsShownAfterTheShow() {
+    QFETCH(bool, strayFile);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const QString configured = m_root->filePath(QStringLiteral("gone/store"));
+    m_root->writeRules(QJsonDocument(QJsonObject{{QStringLiteral("config"),
+                                                  QJsonObject{{QStringLiteral("disabled_folder"), configured}}}})
+                           .toJson());
+    if (strayFile)
+        QVERIFY(writeFile(m_root->filePath(QStringLiteral("store/notes.doc")), "notes"));
+    auto page = makePage(std::make_shared<MapRegistry>());
+    using A = ContextMenuTestAccess;
+    A::findDisabledFolder(*page);
+    QVERIFY(!A::folderValid(*page));
+    QCOMPARE(A::folder(*page), configured);
+    // Queued, never shown inside the show handling itself.
+    QVERIFY(Dialogs::shown().isEmpty());
+    QCoreApplication::processEvents();
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, Dialogs::Kind::Critical);
+    QCOMPARE(shown[0].title, title);
+    QCOMPARE(shown[0].text, text);
 }
 
 QTEST_MAIN(TestPage)

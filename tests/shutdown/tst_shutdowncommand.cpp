@@ -16,7 +16,8 @@ namespace {
 
 const QString kErrorPrefix = QStringLiteral("Temporarily unable to complete this function.\nDetails: ");
 const char* const kFakeVariables[] = {"FAKE_SHUTDOWN_ARGV", "FAKE_SHUTDOWN_STDOUT", "FAKE_SHUTDOWN_STDERR",
-                                      "FAKE_SHUTDOWN_EXIT", "FAKE_SHUTDOWN_MODE"};
+                                      "FAKE_SHUTDOWN_EXIT", "FAKE_SHUTDOWN_MODE", "FAKE_SHUTDOWN_SLEEP",
+                                      "FAKE_SHUTDOWN_FINISHED"};
 
 enum class Action { Schedule, Cancel };
 
@@ -67,6 +68,8 @@ private slots:
     void cleanup();
     void outcomes_data();
     void outcomes();
+    void toolPastTheWaitIsKilled_data();
+    void toolPastTheWaitIsKilled();
     void endToEndWithStandIn();
 };
 
@@ -228,6 +231,34 @@ void TestShutdownCommand::outcomes() {
         QVERIFY(!QFileInfo::exists(argvFile));
     else
         QCOMPARE(readLines(argvFile), expectedArgs);
+}
+
+// A tool still running when the wait ends is ended then, not left to finish on its own: the fake
+// would finish after two seconds and leave a mark, which a killed tool never does.
+void TestShutdownCommand::toolPastTheWaitIsKilled_data() {
+    QTest::addColumn<Action>("action");
+    QTest::newRow("schedule") << Action::Schedule;
+    QTest::newRow("cancel") << Action::Cancel;
+}
+
+void TestShutdownCommand::toolPastTheWaitIsKilled() {
+    QFETCH(Action, action);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString finished = dir.filePath(QStringLiteral("finished"));
+    qputenv("FAKE_SHUTDOWN_MODE", "slow");
+    qputenv("FAKE_SHUTDOWN_SLEEP", "2");
+    qputenv("FAKE_SHUTDOWN_FINISHED", finished.toLocal8Bit());
+
+    Page page(QStringLiteral(OLVEX_FAKES_DIR "/shutdown_scripted"), 200);
+    page.hours->setValue(1);
+    QVERIFY(page.click(action));
+    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, kErrorPrefix + QStringLiteral("The shutdown tool did not answer in time."));
+
+    QTest::qWait(3000); // past the moment a tool left running would have finished
+    QVERIFY2(!QFileInfo::exists(finished), "the tool ran on after the wait");
 }
 
 void TestShutdownCommand::endToEndWithStandIn() {

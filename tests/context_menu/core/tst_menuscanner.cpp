@@ -12,6 +12,8 @@ private slots:
     void init();
     void scanFindsEntriesInEveryPlace();
     void rulesDecideNamesAndMerging();
+    void longNamesAreCutAtExactly256_data();
+    void longNamesAreCutAtExactly256();
     void resolveClsidName_data();
     void resolveClsidName();
 
@@ -128,6 +130,33 @@ void TestMenuScanner::rulesDecideNamesAndMerging() {
     expected[QStringLiteral("Pin")] << R + QStringLiteral("Folder\\shell\\a");
     expected[QStringLiteral("pin")] << R + QStringLiteral("Drive\\shell\\b");
     QCOMPARE(found, expected);
+}
+
+void TestMenuScanner::longNamesAreCutAtExactly256_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+    // Distinct characters, so a cut one place off shows.
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QChar(QLatin1Char('a' + i % 26));
+    QTest::newRow("255") << 255 << text.left(255);
+    QTest::newRow("256") << 256 << text.left(256);
+    QTest::newRow("257") << 257 << text.left(256) + QStringLiteral("...");
+    QTest::newRow("300") << 300 << text.left(256) + QStringLiteral("...");
+}
+
+void TestMenuScanner::longNamesAreCutAtExactly256() {
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(QLatin1Char('a' + i % 26));
+    MapRegistry reg;
+    reg.setValue(R + QStringLiteral("*\\shell\\long"), QStringLiteral("MUIVerb"), text);
+    const NameFilter filter;
+    ItemKeyMap found;
+    MenuScanner(reg, filter).scanActiveRegistry(found);
+    QCOMPARE(found.keys(), QStringList{expected});
 }
 
 void TestMenuScanner::resolveClsidName_data() {
