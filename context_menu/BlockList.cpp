@@ -110,4 +110,8 @@ void ContextMenuWidget::onBlockListClicked() {
 
     qDebug() << "Block List modified. Refreshing registry scan...";
     refreshList();
+    if (result != RuleFileWrite::Written)
+        showFailure(QStringLiteral("The Block List was not saved to rule.json: %1. The new list applies until "
+                                   "the program closes.")
+                        .arg(describe(result)));
 }

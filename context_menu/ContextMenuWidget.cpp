@@ -176,11 +176,21 @@ void ContextMenuWidget::updateDescriptionLabel() {
 
 void ContextMenuWidget::updateStatusLabel() {
     const MenuEntries::Counts counts = m_entries.counts();
+    if (m_statusLabel && m_statusShowsFailure) {
+        m_statusShowsFailure = false;
+        m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #0078d4; font-weight: bold;"));
+    }
     if (m_statusLabel)
         m_statusLabel->setText(QStringLiteral("Total: %1 (Active: %2 | Disabled: %3)")
                                    .arg(counts.total)
                                    .arg(counts.active)
                                    .arg(counts.disabled));
+}
+
+void ContextMenuWidget::showFailure(const QString& text) {
+    m_statusShowsFailure = true;
+    m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: red; font-weight: bold;"));
+    m_statusLabel->setText(text);
 }
 
 void ContextMenuWidget::findDisabledFolder() {
@@ -200,4 +210,6 @@ void ContextMenuWidget::findDisabledFolder() {
 
 MenuScanner ContextMenuWidget::scanner() const { return MenuScanner(*m_deps.registry, m_filter); }
 
-ArchiveStore ContextMenuWidget::archiveStore() const { return ArchiveStore(m_disabledFolderPath, *m_runner); }
+ArchiveStore ContextMenuWidget::archiveStore() const {
+    return ArchiveStore(m_disabledFolderPath, *m_runner, *m_deps.registry);
+}

@@ -61,6 +61,8 @@ private:
                                     std::function<void()> onClick);
     void updateDescriptionLabel();
     void updateStatusLabel();
+    // A user action that failed: said in the status line, in red, until the next counts line.
+    void showFailure(const QString& text);
 
     // Settles m_disabledFolderPath and m_isFolderValid; queues the error dialog when there is none.
     void findDisabledFolder();
@@ -96,4 +98,5 @@ private:
 
     int m_restoreFailures = 0; // entries of the current Restore All run that stayed disabled
     bool m_refreshing = false; // refreshList lets the event loop run once; no second rescan inside it
+    bool m_statusShowsFailure = false;
 };

@@ -2,6 +2,7 @@
 
 #include "context_menu/core/ArchiveStore.h"
 #include "context_menu/core/MenuScanner.h"
+#include "platform/RegistryReader.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@ void ContextMenuWidget::refreshList() {
         delete row.data();
     m_entries.clear();
 
+    m_statusShowsFailure = false;
     if (m_isFolderValid) {
         m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #0078d4; font-weight: bold;"));
         m_statusLabel->setText(m_isAdmin ? QStringLiteral("Scanning Registry... (This may take a moment)")
@@ -41,12 +43,16 @@ void ContextMenuWidget::refreshList() {
 
     const MenuScanner menuScanner = scanner();
     menuScanner.scanActiveRegistry(m_entries.activeItems());
+    const QString registryError = m_deps.registry->readError();
     if (m_isFolderValid) {
         archiveStore().scanDisabledFolder(m_entries.disabledItems(), menuScanner, m_filter);
         updateStatusLabel();
         if (!m_isAdmin)
             m_statusLabel->setText(m_statusLabel->text() + QLatin1String(" [READ ONLY]"));
     }
+    // An unreadable registry is no empty one: "Total: 0" would tell the user there is nothing to manage.
+    if (!registryError.isEmpty())
+        showFailure(QStringLiteral("Error: The registry could not be read: %1. Nothing was changed.").arg(registryError));
 
     const QStringList names = m_entries.listedNames();
 

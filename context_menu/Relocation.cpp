@@ -66,6 +66,10 @@ void ContextMenuWidget::onSelectFolderClicked() {
 
     updateDescriptionLabel();
     refreshList();
+    if (recorded != RuleFileWrite::Written)
+        showFailure(QStringLiteral("The new storage folder was not saved to rule.json: %1. It is used until "
+                                   "the program closes.")
+                        .arg(describe(recorded)));
 
     Dialogs::information(this, QStringLiteral("Success"),
                          QStringLiteral("Storage folder updated successfully."));

@@ -31,6 +31,19 @@ void ContextMenuWidget::toggleItem(const QString& name, const QPointer<QPushButt
     }
     if (changed)
         updateStatusLabel();
+    if (!toggle.lastError().isEmpty()) {
+        if (changed)
+            showFailure(QStringLiteral("\"%1\" was switched off, but not all of its keys: %2. The rest stay "
+                                       "in the registry (see debug.log).")
+                            .arg(name, toggle.lastError()));
+        else if (m_entries.isActive(name))
+            showFailure(QStringLiteral("Could not switch off \"%1\": %2. Nothing was changed.")
+                            .arg(name, toggle.lastError()));
+        else
+            showFailure(QStringLiteral("Could not switch on \"%1\": %2. It stays switched off; its archive "
+                                       "files were kept.")
+                            .arg(name, toggle.lastError()));
+    }
     // The click itself flipped the checkable button; when the entry stayed where it was, its
     // checked state must keep telling the truth.
     if (!changed && (m_entries.isActive(name) || m_entries.disabledItems().contains(name)))

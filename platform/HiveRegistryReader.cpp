@@ -97,8 +97,10 @@ std::shared_ptr<HiveRegistryReader> HiveRegistryReader::fromText(const QString& 
     std::shared_ptr<HiveRegistryReader> reader(new HiveRegistryReader());
     auto tree = std::make_shared<regfile::KeyTree>();
     regfile::ParseError error;
-    if (!regfile::loadTree(regText.toUtf8(), tree.get(), &error))
+    if (!regfile::loadTree(regText.toUtf8(), tree.get(), &error)) {
         qWarning() << "[Registry] The registry text does not parse:" << error.toString();
+        reader->m_error = QStringLiteral("the registry text cannot be read (%1)").arg(error.toString());
+    }
     reader->m_tree = std::move(tree);
     return reader;
 }
@@ -116,15 +118,18 @@ void HiveRegistryReader::reloadIfChanged() {
     m_stamp = stamp;
     if (stamp.isEmpty()) {
         m_tree = std::make_shared<regfile::KeyTree>();
+        m_error = QStringLiteral("the registry hive %1 does not exist").arg(m_path);
         return;
     }
     auto tree = std::make_shared<regfile::KeyTree>();
     regfile::ParseError error;
     if (!regfile::loadTreeFile(m_path, tree.get(), &error)) {
         qWarning() << "[Registry] The hive" << m_path << "cannot be read:" << error.toString();
+        m_error = QStringLiteral("the registry hive %1 cannot be read (%2)").arg(m_path, error.toString());
         return;
     }
     m_tree = std::move(tree);
+    m_error.clear();
 }
 
 std::unique_ptr<RegistryKeyView> HiveRegistryReader::open(const QString& keyPath) {

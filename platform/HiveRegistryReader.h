@@ -22,6 +22,7 @@ public:
     static std::shared_ptr<HiveRegistryReader> fromText(const QString& regText);
 
     std::unique_ptr<RegistryKeyView> open(const QString& keyPath) override;
+    QString readError() const override { return m_error; }
 
 private:
     HiveRegistryReader();
@@ -31,6 +32,7 @@ private:
     std::shared_ptr<const regfile::KeyTree> m_tree;
     bool m_seen = false;
     QByteArray m_stamp;
+    QString m_error;
 };
 
 // Identity, size and time stamps of a file, compared to notice any replacement of the hive; empty

@@ -24,6 +24,9 @@ public:
     virtual ~RegistryReader() = default;
     // keyPath is a full path with backslashes, beginning with "HKEY_CLASSES_ROOT".
     virtual std::unique_ptr<RegistryKeyView> open(const QString& keyPath) = 0;
+    // Why the registry as a whole could not be read at the last open, in words for the user; empty
+    // when it could. Single missing keys are no error.
+    virtual QString readError() const { return QString(); }
 };
 
 // The registry of this face: the real one on Windows, the sandbox hive elsewhere.

@@ -1,9 +1,11 @@
 #include "context_menu/core/ArchiveStore.h"
 
+#include "context_menu/core/ArchiveProof.h"
 #include "context_menu/core/InfoFile.h"
 #include "context_menu/core/MenuScanner.h"
 #include "context_menu/core/NameFilter.h"
 #include "context_menu/core/RegRunner.h"
+#include "platform/FileSync.h"
 #include "regfile/RegScope.h"
 
 #include <QDebug>
@@ -112,45 +114,65 @@ void ArchiveStore::recoverAccidentalDisabledItems(const NameFilter& filter) {
 }
 
 bool ArchiveStore::archiveItemToDisabled(const QString& keyPath, const QString& displayName) {
+    m_lastError.clear();
     const QString baseName = chooseArchiveBaseName(keyPath);
     if (baseName.isEmpty()) {
         qCritical() << "No free archive name for:" << keyPath;
+        m_lastError = QStringLiteral("the storage folder has no free file name for its archive");
         return false;
     }
     if (baseName != sanitizeFileName(keyPath))
         qDebug() << "Archive name taken by another key, archiving" << keyPath << "as" << baseName;
     const QString regPath = archiveFilePath(baseName, QStringLiteral(".reg"));
     const QString infoPath = archiveFilePath(baseName, QStringLiteral(".txt"));
+    // Whatever sits at the info path already (this key's own earlier info file, or a stray link) is
+    // not this attempt's to remove.
+    const QFileInfo infoBefore(infoPath);
+    const QString infoToRemove = infoBefore.exists() || infoBefore.isSymLink() ? QString() : infoPath;
 
     if (!m_runner.runRegCommand(QStringLiteral("export"), keyPath, regPath)) {
         qCritical() << "Registry export failed for:" << keyPath;
-        return false;
+        return failArchive(regPath, infoToRemove, m_runner.lastError());
     }
     if (!QFile::exists(regPath)) {
         qCritical() << "Export reported success but file is missing:" << regPath;
+        m_lastError = QStringLiteral("the registry tool wrote no export file");
         return false;
     }
-    // Only a file that passes the import check can ever bring the key back: never delete a key
-    // whose archive would be refused.
-    const regfile::ScopeCheck scope = regfile::checkFileScope(regPath, keyPath);
-    if (!scope.ok) {
-        qCritical() << "Export is not a restorable archive of" << keyPath << ":" << scope.error;
-        QFile::remove(regPath);
-        return false;
+    // Only a whole export can ever bring the key back, and only one that passes the import check:
+    // never delete a key whose archive is short or would be refused.
+    QFile exported(regPath);
+    QString why;
+    if (!exported.open(QIODevice::ReadOnly))
+        return failArchive(regPath, infoToRemove, exported.errorString());
+    const QByteArray bytes = exported.readAll();
+    exported.close();
+    if (!isCompleteExport(bytes, keyPath, m_registry, &why)) {
+        qCritical() << "Export is not a restorable archive of" << keyPath << ":" << why;
+        return failArchive(regPath, infoToRemove, why);
     }
+    if (!syncFileToDisk(regPath))
+        return failArchive(regPath, infoToRemove, QStringLiteral("the export file could not be flushed to disk"));
 
-    // The info file is what makes the export findable again; it must be complete on disk before the
-    // key may be deleted, so it is committed atomically and every step is checked.
-    QSaveFile infoFile(infoPath);
-    const QByteArray contents = InfoFile::contents(keyPath, displayName);
-    if (!infoFile.open(QIODevice::WriteOnly | QIODevice::Text) ||
-        infoFile.write(contents) != contents.size() || !infoFile.commit()) {
+    // The info file is what makes the export findable again; it must read back complete from the
+    // disk before the key may be deleted.
+    if (!m_writeFile(infoPath, InfoFile::contents(keyPath, displayName), FileMode::Text, &why)) {
         qCritical() << "Failed to create info file, deleting orphan reg file.";
-        QFile::remove(regPath);
-        return false;
+        return failArchive(regPath, infoToRemove, why);
     }
     qDebug() << "Archived to disabled folder:" << infoPath;
     return true;
+}
+
+// The base name was free or held this key's own earlier pair (the key is live, so its export is a
+// redundant copy that this attempt has overwritten): the export file goes, and the info file when
+// this attempt created it.
+bool ArchiveStore::failArchive(const QString& regPath, const QString& infoPath, const QString& why) {
+    m_lastError = why;
+    QFile::remove(regPath);
+    if (!infoPath.isEmpty())
+        QFile::remove(infoPath);
+    return false;
 }
 
 bool ArchiveStore::importArchive(const QString& regPath, const QString& keyPath) {
@@ -160,12 +182,18 @@ bool ArchiveStore::importArchive(const QString& regPath, const QString& keyPath)
     if (!scope.ok) {
         qWarning() << "Refusing to import" << regPath << "- it is not an archive of" << keyPath << ":"
                    << scope.error;
+        m_lastError = QStringLiteral("%1 is not an archive of that entry (%2)").arg(regPath, scope.error);
         return false;
     }
-    return m_runner.runRegCommand(QStringLiteral("import"), regPath, QString());
+    if (!m_runner.runRegCommand(QStringLiteral("import"), regPath, QString())) {
+        m_lastError = m_runner.lastError();
+        return false;
+    }
+    return true;
 }
 
 bool ArchiveStore::restoreArchivedKeys(const QStringList& keyPaths, bool logEachFailure) {
+    m_lastError.clear();
     QStringList baseNames;
     QSet<QString> seen;
     bool allImported = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context_menu/core/DurableFile.h"
 #include "context_menu/core/ItemKeyMap.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 class MenuScanner;
 class NameFilter;
 class RegRunner;
+class RegistryReader;
 
 // The storage folder's archive pairs: one export file (base name + ".reg") and one info file
 // (base name + ".txt") per disabled registry key. The export file is the only copy of a deleted
@@ -18,7 +20,14 @@ public:
     // Other names tried when a key's own base name is taken by another key's archive: name~2 ...
     static constexpr int kMaxBaseNameVariants = 100;
 
-    ArchiveStore(const QString& folder, RegRunner& runner) : m_folder(folder), m_runner(runner) {}
+    // registry: the live registry, against which a fresh export is proven complete.
+    ArchiveStore(const QString& folder, RegRunner& runner, RegistryReader& registry)
+        : m_folder(folder), m_runner(runner), m_registry(registry) {}
+
+    // How info files reach the disk; writeDurably unless a test puts a failing writer in its place.
+    void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
+    // Why the last archive or restore failed, in words for the user.
+    QString lastError() const { return m_lastError; }
 
     // The base name of a key's archive pair: the key path with path separators and characters that
     // file names cannot hold replaced or removed.
@@ -40,8 +49,8 @@ public:
     // Puts archives of entries the filter calls system entries back into the registry.
     void recoverAccidentalDisabledItems(const NameFilter& filter);
 
-    // Exports one key into its pair; true only when both files are complete on disk, so the key may
-    // be deleted.
+    // Exports one key into its pair; true only when both files are proven complete on disk, so the
+    // key may be deleted. On false nothing of the pair is left behind.
     bool archiveItemToDisabled(const QString& keyPath, const QString& displayName);
     // Imports one export file, but only when everything it touches lies at or under keyPath.
     bool importArchive(const QString& regPath, const QString& keyPath);
@@ -49,6 +58,11 @@ public:
     bool restoreArchivedKeys(const QStringList& keyPaths, bool logEachFailure);
 
 private:
+    bool failArchive(const QString& regPath, const QString& infoPath, const QString& why);
+
     QString m_folder;
     RegRunner& m_runner;
+    RegistryReader& m_registry;
+    FileWriter m_writeFile = writeDurably;
+    QString m_lastError;
 };

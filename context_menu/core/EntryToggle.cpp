@@ -7,6 +7,7 @@
 #include <QDebug>
 
 bool EntryToggle::disableEntry(const QString& name) {
+    m_lastError.clear();
     if (!m_entries.activeItems().contains(name))
         return false;
     const QStringList keys = m_entries.activeItems().value(name);
@@ -14,12 +15,17 @@ bool EntryToggle::disableEntry(const QString& name) {
     for (const QString& key : keys) {
         if (!m_store.archiveItemToDisabled(key, name)) {
             qWarning() << "Skipping delete because backup failed for:" << key;
+            if (m_lastError.isEmpty())
+                m_lastError = m_store.lastError();
             continue;
         }
-        if (m_runner.runRegCommand(QStringLiteral("delete"), key, QString()))
+        if (m_runner.runRegCommand(QStringLiteral("delete"), key, QString())) {
             anyDisabled = true;
-        else
+        } else {
             qWarning() << "Failed to delete registry key:" << key;
+            if (m_lastError.isEmpty())
+                m_lastError = m_runner.lastError();
+        }
     }
     if (anyDisabled)
         m_entries.moveToDisabled(name);
@@ -27,19 +33,25 @@ bool EntryToggle::disableEntry(const QString& name) {
 }
 
 bool EntryToggle::enableEntry(const QString& name) {
+    m_lastError.clear();
     if (!m_entries.disabledItems().contains(name))
         return false;
-    if (!m_store.restoreArchivedKeys(m_entries.disabledItems().value(name), false))
+    if (!m_store.restoreArchivedKeys(m_entries.disabledItems().value(name), false)) {
+        m_lastError = m_store.lastError();
         return false;
+    }
     m_entries.moveToActive(name);
     return true;
 }
 
 bool EntryToggle::restoreEntry(const QString& name) {
+    m_lastError.clear();
     if (!m_entries.disabledItems().contains(name))
         return false;
-    if (!m_store.restoreArchivedKeys(m_entries.disabledItems().value(name), true))
+    if (!m_store.restoreArchivedKeys(m_entries.disabledItems().value(name), true)) {
+        m_lastError = m_store.lastError();
         return false;
+    }
     m_entries.restoreToActive(name);
     return true;
 }

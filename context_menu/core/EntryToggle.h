@@ -22,7 +22,11 @@ public:
     // any the active list holds for the name.
     bool restoreEntry(const QString& name);
 
+    // Why the last operation did not (fully) succeed, in words for the user; empty when it did.
+    QString lastError() const { return m_lastError; }
+
 private:
+    QString m_lastError;
     MenuEntries& m_entries;
     ArchiveStore& m_store;
     RegRunner& m_runner;

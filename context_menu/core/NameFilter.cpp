@@ -16,10 +16,11 @@ QString NameFilter::cleanName(const QString& rawName) const {
         name.remove(m_removePattern);
 
     for (const NameMappingRule& rule : m_nameMappings) {
-        if (rule.regex.isValid() && rule.regex.match(name).hasMatch())
-            return rule.name;
+        if (!rule.regex.pattern().isEmpty() && rule.regex.isValid() && rule.regex.match(name).hasMatch())
+            return rule.name.isEmpty() ? rawName : rule.name;
     }
-    return name;
+    // A name cleaned to nothing would be a row without a name; the raw name at least says what it is.
+    return name.isEmpty() ? rawName : name;
 }
 
 bool NameFilter::isSystemEntry(const QString& name, const QString& keyName) const {

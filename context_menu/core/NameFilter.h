@@ -18,7 +18,9 @@ public:
     // True when the entry must not be listed. keyName (the registry key the name came from) is
     // not consulted: the decision rests on the name alone.
     bool isSystemEntry(const QString& name, const QString& keyName) const;
-    // The display name under which a raw name that passed the filter is listed and grouped.
+    // The display name under which a raw name that passed the filter is listed and grouped; never
+    // empty for a name that passed (mappings without a pattern are ignored, and a name the rules would
+    // clean to nothing keeps its raw form).
     QString cleanName(const QString& rawName) const;
 
     // The Block List: keywords that keep an entry visible. Edited live by the page.

@@ -1,10 +1,11 @@
 #include "context_menu/core/RuleFileWriter.h"
 
+#include "context_menu/core/DurableFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 RuleFileWrite updateRuleFile(const QString& path, const std::function<void(QJsonObject&)>& change,
                              LineEnds lineEnds) {
@@ -24,16 +25,13 @@ RuleFileWrite updateRuleFile(const QString& path, const std::function<void(QJson
     change(root);
     doc.setObject(root);
 
-    QSaveFile out(path);
-    QIODevice::OpenMode mode = QIODevice::WriteOnly;
-    if (lineEnds == LineEnds::Platform)
-        mode |= QIODevice::Text;
-    if (!out.open(mode))
-        return RuleFileWrite::WriteFailed;
     QByteArray json = doc.toJson(QJsonDocument::Indented);
     // The JSON reader drops a U+FEFF that opens a string; written as an escape it survives the next read.
     json.replace("\xef\xbb\xbf", "\\ufeff");
-    if (out.write(json) != json.size() || !out.commit())
+    // Later starts read the storage folder and the Block List from here: only a file that reads back
+    // as written counts as saved.
+    QString error;
+    if (!writeDurably(path, json, lineEnds == LineEnds::Platform ? FileMode::Text : FileMode::Binary, &error))
         return RuleFileWrite::WriteFailed;
     return RuleFileWrite::Written;
 }
@@ -58,4 +56,20 @@ RuleFileWrite recordForceKeepKeywords(const QString& path, const QStringList& ke
             root.insert(QLatin1String("filtering"), filtering);
         },
         LineEnds::Platform);
+}
+
+QString describe(RuleFileWrite result) {
+    switch (result) {
+    case RuleFileWrite::Written:
+        break;
+    case RuleFileWrite::Missing:
+        return QStringLiteral("rule.json does not exist");
+    case RuleFileWrite::Unreadable:
+        return QStringLiteral("rule.json cannot be read");
+    case RuleFileWrite::Unparsable:
+        return QStringLiteral("rule.json is not a valid rule file");
+    case RuleFileWrite::WriteFailed:
+        return QStringLiteral("rule.json could not be written");
+    }
+    return QString();
 }

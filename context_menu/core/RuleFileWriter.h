@@ -9,6 +9,9 @@
 // and never replaces a file it could not read and parse with one built from nothing.
 enum class RuleFileWrite { Written, Missing, Unreadable, Unparsable, WriteFailed };
 
+// The outcome in words for the user ("rule.json does not exist", ...); empty for Written.
+QString describe(RuleFileWrite result);
+
 // Which line ends a write-back uses: the folder picker and the Block List write platform line ends
 // (CRLF on Windows), the storage folder's auto-discovery bare line feeds.
 enum class LineEnds { Platform, LineFeed };

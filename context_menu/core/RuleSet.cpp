@@ -37,9 +37,16 @@ RuleSet RuleSet::load(const QString& path) {
     const QJsonArray mappings = cleaning.value(QLatin1String("mappings")).toArray();
     for (const QJsonValue& element : mappings) {
         const QJsonObject mapping = element.toObject();
-        rules.nameMappings.append({QRegularExpression(mapping.value(QLatin1String("regex")).toString(),
+        const NameMappingRule rule{QRegularExpression(mapping.value(QLatin1String("regex")).toString(),
                                                       QRegularExpression::CaseInsensitiveOption),
-                                   mapping.value(QLatin1String("name")).toString()});
+                                   mapping.value(QLatin1String("name")).toString()};
+        // A mapping that matches everything (no pattern) or nothing (a broken one) would merge every
+        // entry into one row, where a single click switches them all off.
+        if (rule.regex.pattern().isEmpty() || !rule.regex.isValid()) {
+            qWarning() << "Ignoring a name mapping without a valid regex:" << rule.name;
+            continue;
+        }
+        rules.nameMappings.append(rule);
     }
 
     // Every element counts, even one that is not a string: it becomes an empty keyword.

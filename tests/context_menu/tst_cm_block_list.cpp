@@ -360,7 +360,9 @@ void TestBlockList::ruleFileThatCannotTakeTheChange() {
     // The change lives in memory and the list is rescanned with it; the file stays as it was.
     QVERIFY(ContextMenuTestAccess::forceKeep(fixture.page()).contains(QStringLiteral("antivirus")));
     QCOMPARE(log.texts(), QStringList(warnings) << kRefreshLine);
-    QVERIFY(fixture.status().startsWith(QLatin1String("Total: ")));
+    // The user is told that the file did not take the change.
+    QVERIFY2(fixture.status().startsWith(QLatin1String("The Block List was not saved to rule.json: ")),
+             qPrintable(fixture.status()));
     if (kind == QLatin1String("missing"))
         QVERIFY(!QFileInfo::exists(fixture.ruleJsonPath()));
     else if (kind == QLatin1String("folder"))

@@ -81,7 +81,7 @@ void TestArchiveStore::scanDisabledFolder() {
     ProcessRegRunner runner(QStringLiteral("/nonexistent/reg"));
     ItemKeyMap map;
     map[QStringLiteral("Name A")] << QStringLiteral("kept"); // the scan adds, it does not clear
-    ArchiveStore(m_root->storage(), runner).scanDisabledFolder(map, MenuScanner(*reg, filter), filter);
+    ArchiveStore(m_root->storage(), runner, *reg).scanDisabledFolder(map, MenuScanner(*reg, filter), filter);
     for (QStringList& keys : map)
         keys.sort();
 
@@ -135,7 +135,8 @@ void TestArchiveStore::recoveryImportsSystemEntries() {
     m_root->writePair(base, key + QLatin1Char('\n') + name, regContent);
     ProcessRegRunner runner(reg.program());
     LogCapture log;
-    ArchiveStore(m_root->storage(), runner).recoverAccidentalDisabledItems(NameFilter());
+    MapRegistry registry;
+    ArchiveStore(m_root->storage(), runner, registry).recoverAccidentalDisabledItems(NameFilter());
 
     const QString regPath = m_root->storage() + QLatin1Char('/') + base + QStringLiteral(".reg");
     QList<QStringList> expectedCalls;

@@ -45,9 +45,12 @@ private slots:
     void disableFailures_data();
     void disableFailures();
     void enableKeepsEverythingWhenAnImportFails();
+    void fullDiskAtEveryByteBudget_data();
+    void fullDiskAtEveryByteBudget();
 
 private:
     std::unique_ptr<TestRoot> m_root;
+    MapRegistry m_registry; // what the live registry holds before any toggle: the keys A, B and C
 };
 
 namespace {
@@ -63,6 +66,8 @@ QString pairFile(const TestRoot& root, const QString& key, const char* suffix) {
 
 void TestEntryToggle::init() {
     m_root = std::make_unique<TestRoot>();
+    for (const QString& key : {A, B, C})
+        m_registry.addKey(key);
     m_root->makeStorage();
 }
 
@@ -73,7 +78,7 @@ void TestEntryToggle::switchingOffKeepsEarlierArchivedKeys() {
     MenuEntries entries;
     entries.activeItems()[kName] << A;
     entries.disabledItems()[kName] << C;
-    ArchiveStore store(m_root->storage(), reg);
+    ArchiveStore store(m_root->storage(), reg, m_registry);
 
     QVERIFY(EntryToggle(entries, store, reg).disableEntry(kName));
     QCOMPARE(entries.disabledItems().value(kName), (QStringList{C, A}));
@@ -115,7 +120,7 @@ void TestEntryToggle::disableFailures() {
     reg.failing = QSet<QString>(failing.cbegin(), failing.cend());
     MenuEntries entries;
     entries.activeItems()[kName] << A << B << C;
-    ArchiveStore store(m_root->storage(), reg);
+    ArchiveStore store(m_root->storage(), reg, m_registry);
 
     QCOMPARE(EntryToggle(entries, store, reg).disableEntry(kName), moved);
     QCOMPARE(entries.isActive(kName), !moved);
@@ -139,7 +144,7 @@ void TestEntryToggle::enableKeepsEverythingWhenAnImportFails() {
     reg.failing = {QStringLiteral("import#2")};
     MenuEntries entries;
     entries.disabledItems()[kName] << A << B;
-    ArchiveStore store(m_root->storage(), reg);
+    ArchiveStore store(m_root->storage(), reg, m_registry);
     EntryToggle toggle(entries, store, reg);
 
     QVERIFY(!toggle.enableEntry(kName));
@@ -150,6 +155,88 @@ void TestEntryToggle::enableKeepsEverythingWhenAnImportFails() {
     QCOMPARE(entries.activeItems().value(kName), (QStringList{A, B}));
     QVERIFY(filesIn(m_root->storage()).isEmpty());
     QCOMPARE(reg.calls.filter(QStringLiteral("import")).size(), 4);
+}
+
+// A storage folder with room for `budget` bytes, walked from 0 to the whole pair: the export gets
+// what fits (its tool either says so or, like a careless tool, reports success anyway), the info
+// file the rest. Switching off either completes (key gone, pair whole) or changes nothing (key
+// present, no file left): never a deleted key behind a short archive.
+void TestEntryToggle::fullDiskAtEveryByteBudget_data() {
+    QTest::addColumn<bool>("toolAdmitsShortWrites");
+    QTest::newRow("tool reports a short write") << true;
+    QTest::newRow("tool claims success regardless") << false;
+}
+
+void TestEntryToggle::fullDiskAtEveryByteBudget() {
+    QFETCH(bool, toolAdmitsShortWrites);
+    const QString command = A + QStringLiteral("\\command");
+    m_registry.addKey(command);
+    const QByteArray exported = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"Open\"\r\n"
+                                               "\"Icon\"=\"x.ico\"\r\n\r\n[%2]\r\n@=\"x.exe %%1\"\r\n\r\n")
+                                    .arg(A, command)
+                                    .toUtf8();
+    const QByteArray info = (A + QLatin1Char('\n') + kName).toUtf8();
+
+    // The export's stand-in: writes what fits and answers as the row says.
+    class BudgetRegRunner : public ScriptedRegRunner {
+    public:
+        qint64 budget = 0;
+        bool admits = true;
+        QByteArray exportBytes;
+        bool runRegCommand(const QString& operation, const QString& primaryPath,
+                           const QString& secondaryPath) override {
+            if (operation != QLatin1String("export"))
+                return ScriptedRegRunner::runRegCommand(operation, primaryPath, secondaryPath);
+            calls << operation;
+            const QByteArray part = exportBytes.left(int(qMin<qint64>(budget, exportBytes.size())));
+            QFile file(secondaryPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(part) != part.size())
+                return false;
+            budget -= part.size();
+            return part.size() == exportBytes.size() || !admits;
+        }
+    };
+
+    for (qint64 budget = 0; budget <= exported.size() + info.size(); ++budget) {
+        const QString row = QStringLiteral("budget %1").arg(budget);
+        TestRoot root;
+        root.makeStorage();
+        BudgetRegRunner reg;
+        reg.budget = budget;
+        reg.admits = toolAdmitsShortWrites;
+        reg.exportBytes = exported;
+        reg.present = {A};
+        MenuEntries entries;
+        entries.activeItems()[kName] << A;
+        ArchiveStore store(root.storage(), reg, m_registry);
+        // The info file gets what is left of the room, partly written like a disk that fills up.
+        store.setFileWriter([&reg](const QString& path, const QByteArray& bytes, FileMode, QString* error) {
+            const QByteArray part = bytes.left(int(qMin<qint64>(reg.budget, bytes.size())));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(part) != part.size() || part.size() != bytes.size()) {
+                *error = QStringLiteral("There is not enough space on the disk.");
+                return false;
+            }
+            return true;
+        });
+        EntryToggle toggle(entries, store, reg);
+        const bool moved = toggle.disableEntry(kName);
+
+        const QString regPath = pairFile(root, A, ".reg");
+        const QString infoPath = pairFile(root, A, ".txt");
+        if (moved) {
+            QVERIFY2(!reg.present.contains(A), qPrintable(row));
+            QFile regFile(regPath), infoFile(infoPath);
+            QVERIFY2(regFile.open(QIODevice::ReadOnly) && regFile.readAll() == exported, qPrintable(row));
+            QVERIFY2(infoFile.open(QIODevice::ReadOnly) && infoFile.readAll() == info, qPrintable(row));
+            QVERIFY2(budget == exported.size() + info.size(), qPrintable(row));
+        } else {
+            QVERIFY2(reg.present.contains(A), qPrintable(row));
+            QVERIFY2(entries.isActive(kName), qPrintable(row));
+            QVERIFY2(filesIn(root.storage()).isEmpty(), qPrintable(row + QLatin1Char(' ') + filesIn(root.storage()).join(' ')));
+            QVERIFY2(!toggle.lastError().isEmpty(), qPrintable(row));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEntryToggle)

@@ -101,10 +101,16 @@ void TestNameFilter::cleanName_data() {
         << QStringList{QStringLiteral("git"), QStringLiteral("Git"), QStringLiteral("bash"),
                        QStringLiteral("Bash")}
         << QStringLiteral("Git Bash Here") << QStringLiteral("Git");
-    QTest::newRow("empty pattern matches all")
+    // A pattern that matches every name would put every entry behind one row.
+    QTest::newRow("empty pattern is ignored")
         << QString()
         << QStringList{QString(), QStringLiteral("All"), QStringLiteral("x"), QStringLiteral("X")}
-        << QStringLiteral("x") << QStringLiteral("All");
+        << QStringLiteral("x") << QStringLiteral("X");
+    QTest::newRow("removal leaving nothing keeps the raw name")
+        << QStringLiteral(".*") << QStringList() << QStringLiteral("Open") << QStringLiteral("Open");
+    QTest::newRow("mapping to an empty name keeps the raw name")
+        << QString() << QStringList{QStringLiteral("^open"), QString()} << QStringLiteral("Open (&O)")
+        << QStringLiteral("Open (&O)");
     QTest::newRow("invalid removal removes nothing")
         << QStringLiteral("(") << QStringList() << QStringLiteral("a(b") << QStringLiteral("a(b");
     QTest::newRow("invalid mapping never matches")

@@ -83,11 +83,14 @@ void TestRuleSet::loadRules_data() {
         << int(QtDebugMsg) << loaded << QString() << QString() << none << none
         << QStringList{QStringLiteral("chrome"), QString(), QString()} << none << QStringList{QString()}
         << QStringLiteral("disabled");
-    QTest::newRow("mapping elements without fields")
-        << QByteArray(R"({"name_cleaning": {"mappings": [{"name": "All"}, 5]}})") << int(QtDebugMsg) << loaded
-        << QString() << QString() << QStringList{QString(), QString()}
-        << QStringList{QStringLiteral("All"), QString()} << none << none << none
-        << QStringLiteral("disabled");
+    // A mapping without a usable pattern would merge every entry into one row: it is left out.
+    QTest::newRow("mappings without a valid regex")
+        << QByteArray(R"({"name_cleaning": {"mappings": [{"name": "All"}, 5, {"regex": "(", "name": "Broken"},
+                                                          {"regex": "", "name": "Empty"},
+                                                          {"regex": "^zip", "name": "Zip"}]}})")
+        << int(QtWarningMsg) << QStringLiteral("Ignoring a name mapping without a valid regex: \"All\"")
+        << QString() << QString() << QStringList{QStringLiteral("^zip")} << QStringList{QStringLiteral("Zip")}
+        << none << none << none << QStringLiteral("disabled");
 }
 
 void TestRuleSet::loadRules() {
