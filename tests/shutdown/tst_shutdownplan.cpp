@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kFakeVariables[] = {"FAKE_SHUTDOWN_STDOUT", "FAKE_SHUTDOWN_EXIT", "FAKE_SHUTDOWN_MODE"};
+const char* const kFakeVariables[] = {"FAKE_SHUTDOWN_STDOUT", "FAKE_SHUTDOWN_EXIT"};
 const QString kFake = QStringLiteral(OLVEX_FAKES_DIR "/shutdown_scripted");
 
 // Tuesday 9:05:07 PM, local time.
