@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 #include "AppIdentity.h"
+#include "InstanceLock.h"
 #include "Olvex.h"
 #include "Sandbox.h"
 
@@ -10,6 +11,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     AppConfig::initialize();
+    // Before anything touches the root folder or the log: a second program there must change nothing.
+    InstanceLock instanceLock(AppConfig::getRootDir());
+    if (!instanceLock.acquire())
+        return 1;
     sandbox::prepare(AppConfig::getRootDir());
     applyApplicationIdentity();
 

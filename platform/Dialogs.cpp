@@ -3,11 +3,14 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QQueue>
+#include <cstdio>
 
 namespace {
 
 struct State {
-    bool intercept = false;
+    // A test that starts the program itself cannot click a box away, so it asks for them on stderr.
+    bool toStandardError = qEnvironmentVariableIsSet(Dialogs::kToStandardErrorVariable);
+    bool intercept = toStandardError;
     QQueue<QString> directories;
     QQueue<QPair<QString, bool>> texts;
     QList<Dialogs::Shown> shown;
@@ -18,8 +21,31 @@ State& state() {
     return s;
 }
 
+const char* kindName(Dialogs::Kind kind) {
+    switch (kind) {
+    case Dialogs::Kind::Information:
+        return "information";
+    case Dialogs::Kind::Warning:
+        return "warning";
+    case Dialogs::Kind::Critical:
+        return "critical";
+    case Dialogs::Kind::Directory:
+        return "directory";
+    case Dialogs::Kind::Text:
+        return "text";
+    }
+    return "dialog";
+}
+
 void record(Dialogs::Kind kind, const QString& title, const QString& text) {
     state().shown.append({kind, title, text});
+    if (state().toStandardError) {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        std::fprintf(stderr, "%s: %s: %s\n", kindName(kind), title.toLocal8Bit().constData(),
+                     line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
 }
 
 } // namespace

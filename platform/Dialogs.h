@@ -11,7 +11,11 @@ class QWidget;
 // In production each call is exactly the matching static Qt call. Tests switch interception on:
 // message boxes are then recorded instead of shown, and the pickers answer with the value queued
 // by setNextDirectory / setNextText (used once, then cleared; an empty queue answers "cancelled").
+// A program started with OLVEX_DIALOGS_TO_STDERR set intercepts from the start and writes each
+// dialog to standard error as one line "<kind>: <title>: <text>", so a test can run it whole.
 namespace Dialogs {
+
+inline constexpr const char* kToStandardErrorVariable = "OLVEX_DIALOGS_TO_STDERR";
 
 enum class Kind { Information, Warning, Critical, Directory, Text };
 

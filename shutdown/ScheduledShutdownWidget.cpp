@@ -1,9 +1,12 @@
 #include "ScheduledShutdownWidget.h"
 
+#include "AppConfig.h"
 #include "Dialogs.h"
+#include "ShutdownPlan.h"
 #include "SpinBoxWrapper.h"
 #include "ToolLocator.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -30,11 +33,24 @@ const char* const kCancelStyle =
     "QPushButton { background-color: #e0e0e0; color: #333; border: none; border-radius: 4px; padding: 10px "
     "20px; font-size: 14px; } QPushButton:hover { background-color: #d0d0d0; }";
 
+const char* const kPlanStyle = "font-size: 14px; color: #555; border: none;";
+
 const char* const kErrorPrefix = "Temporarily unable to complete this function.\nDetails: ";
+
+// The longest duration the page offers is 23 h 59 min; a plan further ahead than a day was not made
+// here (or the clock was moved far back), so it is not shown.
+constexpr qint64 kMaxPlanAheadSeconds = 24 * 3600;
 
 // Day names and AM/PM stay English whatever the user's locale is.
 QString formatTime(const QDateTime& moment) {
     return QLocale::c().toString(moment, QStringLiteral("ddd h:mm:ss AP"));
+}
+
+QString formatCountdown(qint64 seconds) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QLabel* makeLabel(const QString& text, const char* style, QWidget* parent) {
@@ -77,6 +93,11 @@ ScheduledShutdownWidget::ScheduledShutdownWidget(ShutdownPageDeps deps, QWidget*
     : QWidget(parent), m_deps(std::move(deps)) {
     if (!m_deps.now)
         m_deps.now = [] { return QDateTime::currentDateTime(); };
+    if (m_deps.rootDir.isEmpty())
+        m_deps.rootDir = AppConfig::getRootDir();
+    m_planPath = shutdownplan::pathIn(m_deps.rootDir);
+    if (const auto due = shutdownplan::load(m_planPath))
+        m_plannedShutdown = due->toLocalTime();
 
     setupUI();
 
@@ -150,6 +171,11 @@ void ScheduledShutdownWidget::setupUI() {
     buttonRow->addWidget(cancelButton);
     mainLayout->addLayout(buttonRow);
 
+    m_planLabel = makeLabel(QString(), kPlanStyle, this);
+    m_planLabel->setObjectName(QStringLiteral("planLabel"));
+    m_planLabel->hide();
+    mainLayout->addWidget(m_planLabel);
+
     mainLayout->addStretch();
 }
 
@@ -166,6 +192,37 @@ void ScheduledShutdownWidget::updateTimeInfo() {
         m_shutdownTimeLabel->setText(QStringLiteral("--"));
     else
         m_shutdownTimeLabel->setText(formatTime(now.addSecs(seconds)));
+    showPlan(now);
+}
+
+void ScheduledShutdownWidget::showPlan(const QDateTime& now) {
+    if (m_plannedShutdown.isValid()) {
+        const qint64 left = now.secsTo(m_plannedShutdown);
+        if (left <= 0)
+            forgetPlan();
+        else if (left > kMaxPlanAheadSeconds)
+            m_plannedShutdown = QDateTime(); // not ours: ignored, but its file is left alone
+        else
+            m_planLabel->setText(QStringLiteral("Shutdown planned for %1 (%2 left)")
+                                     .arg(formatTime(m_plannedShutdown), formatCountdown(left)));
+    }
+    m_planLabel->setVisible(m_plannedShutdown.isValid());
+}
+
+void ScheduledShutdownWidget::rememberPlan(const QDateTime& due) {
+    m_plannedShutdown = due;
+    // This run shows the plan anyway; only a restarted program would miss it.
+    QString error;
+    if (!m_planPath.isEmpty() && !shutdownplan::save(m_planPath, due, &error))
+        qWarning() << "[Shutdown] Failed to save the shutdown plan:" << m_planPath << error;
+}
+
+void ScheduledShutdownWidget::forgetPlan() {
+    m_plannedShutdown = QDateTime();
+    m_planLabel->hide();
+    QString error;
+    if (!shutdownplan::clear(m_planPath, &error))
+        qWarning() << "[Shutdown] Failed to remove the shutdown plan:" << m_planPath << error;
 }
 
 ScheduledShutdownWidget::ToolResult
@@ -213,31 +270,39 @@ void ScheduledShutdownWidget::onScheduleClicked() {
         return;
     }
 
+    // The tool counts from its start, so the plan does too.
+    const QDateTime start = m_deps.now();
     const ToolResult result =
         runShutdownTool({QStringLiteral("-s"), QStringLiteral("-t"), QString::number(seconds)});
-    if (!result.failure.isEmpty())
+    if (!result.failure.isEmpty()) {
         showError(result.failure);
-    else if (result.output.isEmpty())
+    } else if (result.output.isEmpty()) {
+        rememberPlan(start.addSecs(seconds));
+        showPlan(start);
         Dialogs::information(this, QStringLiteral("Success"),
                              QStringLiteral("Shutdown scheduled successfully."));
-    else if (result.output.contains(QLatin1String("already"), Qt::CaseInsensitive))
+    } else if (result.output.contains(QLatin1String("already"), Qt::CaseInsensitive)) {
         Dialogs::warning(
             this, QStringLiteral("Conflict"),
             QStringLiteral("A shutdown is already scheduled. Please cancel the existing plan first."));
-    else
+    } else {
         showError(result.output);
+    }
 }
 
 void ScheduledShutdownWidget::onCancelClicked() {
     const ToolResult result = runShutdownTool({QStringLiteral("-a")});
-    if (!result.failure.isEmpty())
+    if (!result.failure.isEmpty()) {
         showError(result.failure);
-    else if (result.output.isEmpty())
+    } else if (result.output.isEmpty()) {
+        forgetPlan();
         Dialogs::information(this, QStringLiteral("Success"),
                              QStringLiteral("Scheduled shutdown cancelled successfully."));
-    else if (result.output.contains(QLatin1String("Unable"), Qt::CaseInsensitive))
+    } else if (result.output.contains(QLatin1String("Unable"), Qt::CaseInsensitive)) {
+        forgetPlan();
         Dialogs::information(this, QStringLiteral("No Task"),
                              QStringLiteral("No scheduled shutdown task found."));
-    else
+    } else {
         showError(result.output);
+    }
 }
