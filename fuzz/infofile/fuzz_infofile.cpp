@@ -80,6 +80,7 @@ QByteArray exportFor(const QByteArray& info) {
 
 const QString kBaseA = QStringLiteral("HKEY_CLASSES_ROOT_STAR_shell_a");
 const QString kBaseB = QStringLiteral("HKEY_CLASSES_ROOT_Directory_shellex_ContextMenuHandlers_b");
+const QString kOrphan = QStringLiteral("HKEY_CLASSES_ROOT_STAR_shell_orphan.reg");
 
 QString file(const QString& name) {
     return storage() + QLatin1Char('/') + name;
@@ -117,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             writeFile(file(kBaseB + QStringLiteral(".reg")), "not an export");
         ++infoFiles;
     }
+    // An export whose info file is gone may be the only copy of some key: never touched.
+    writeFile(file(kOrphan), exportFor("HKEY_CLASSES_ROOT\\*\\shell\\orphan"));
     const bool foreignFile = size / 2 % 2 == 1;
     if (foreignFile)
         writeFile(file(QStringLiteral("notes.bin")), "kept");
@@ -183,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (!QFile::exists(file(kBaseB + QStringLiteral(".txt"))) ||
          !QFile::exists(file(kBaseB + QStringLiteral(".reg")))))
         __builtin_trap();
-    if ((foreignFile && !QFile::exists(file(QStringLiteral("notes.bin")))) ||
+    if ((foreignFile && !QFile::exists(file(QStringLiteral("notes.bin")))) || !QFile::exists(file(kOrphan)) ||
         !QFile::exists(inRoot(QStringLiteral("outside.txt"))) || !QFile::exists(ruleJson()))
         __builtin_trap();
     return 0;
