@@ -11,23 +11,31 @@ set(OLVEX_FUZZ_SECONDS 60 CACHE STRING "Run time of the fuzz_*_run targets in se
 
 set(OLVEX_FUZZ_COMPILE_OPTIONS -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 
-# <lib>_fuzz: the project library <lib> built again from the same sources, include folders and
-# libraries, with coverage instrumentation and the sanitizers. Made once, shared by every target.
+# <lib>_fuzz: the project library <lib> built again from the same sources, with the same include
+# folders, definitions, options (its warnings among them) and libraries, plus coverage
+# instrumentation and the sanitizers. Made once, shared by every target.
 function(olvex_fuzz_library lib)
   if(TARGET ${lib}_fuzz)
     return()
   endif()
   get_target_property(_dir ${lib} SOURCE_DIR)
   get_target_property(_sources ${lib} SOURCES)
-  get_target_property(_includes ${lib} INCLUDE_DIRECTORIES)
-  get_target_property(_interface_includes ${lib} INTERFACE_INCLUDE_DIRECTORIES)
-  get_target_property(_libs ${lib} LINK_LIBRARIES)
-  list(TRANSFORM _sources PREPEND "${_dir}/" REGEX "^[^/]")
-  add_library(${lib}_fuzz STATIC ${_sources})
-  target_include_directories(${lib}_fuzz PRIVATE ${_includes} INTERFACE ${_interface_includes})
-  target_link_libraries(${lib}_fuzz PUBLIC ${_libs})
+  set(_paths)
+  foreach(_source IN LISTS _sources)
+    if(NOT IS_ABSOLUTE "${_source}")
+      set(_source "${_dir}/${_source}")
+    endif()
+    list(APPEND _paths "${_source}")
+  endforeach()
+  add_library(${lib}_fuzz STATIC ${_paths})
+  foreach(_property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES LINK_LIBRARIES INTERFACE_LINK_LIBRARIES
+                    COMPILE_DEFINITIONS INTERFACE_COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    get_target_property(_value ${lib} ${_property})
+    if(_value)
+      set_property(TARGET ${lib}_fuzz PROPERTY ${_property} "${_value}")
+    endif()
+  endforeach()
   target_compile_options(${lib}_fuzz PRIVATE ${OLVEX_FUZZ_COMPILE_OPTIONS} -fsanitize=fuzzer-no-link)
-  olvex_warnings(${lib}_fuzz)
 endfunction()
 
 function(olvex_add_fuzzer)
