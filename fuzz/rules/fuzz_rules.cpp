@@ -1,75 +1,21 @@
-// Feeds arbitrary bytes to the context-menu page as its rule.json. Reading must never crash, the rules
-// read must be usable on any name, and a write-back of one value must keep everything else the file
-// held: a document that does not parse as an object is left byte for byte as it was.
-#include "FuzzPage.h"
-#include "RuleFileWriter.h"
+// Feeds arbitrary bytes to RuleSet::load as rule.json. Reading must never crash, the rules read must
+// be usable by a NameFilter on any name, and the program's write-backs (the storage folder, then the
+// Block List) must keep everything else the file held: a document that does not parse as an object
+// is left byte for byte as it was.
+#include "FuzzSupport.h"
+#include "context_menu/core/NameFilter.h"
+#include "context_menu/core/RuleFileWriter.h"
+#include "context_menu/core/RuleSet.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdint>
 #include <cstdlib>
 
-// The page declares this class its friend; the target brings its own definition.
-class ContextMenuTestAccess {
-public:
-    struct Rules {
-        QString configFolder;
-        QString removeRegex;
-        QStringList mappingPatterns;
-        QStringList mappingNames;
-        QStringList forceKeep;
-        QStringList skip;
-        QStringList exactSkip;
-        bool operator==(const Rules& o) const {
-            return configFolder == o.configFolder && removeRegex == o.removeRegex &&
-                   mappingPatterns == o.mappingPatterns && mappingNames == o.mappingNames &&
-                   forceKeep == o.forceKeep && skip == o.skip && exactSkip == o.exactSkip;
-        }
-    };
-    static Rules rules(const ContextMenuWidget& w) {
-        Rules r{w.m_configDisabledFolder, w.m_removeRegex,  {}, {}, w.m_forceKeepKeywords,
-                w.m_skipKeywords,         w.m_exactSkipList};
-        for (const NameMappingRule& rule : w.m_nameMappings) {
-            r.mappingPatterns.append(rule.regex.pattern());
-            r.mappingNames.append(rule.name);
-        }
-        return r;
-    }
-    // Reads rule.json again into a page as a fresh one would: every rule field back to its start.
-    static void reloadRules(ContextMenuWidget& w) {
-        w.m_configDisabledFolder.clear();
-        w.m_removeRegex.clear();
-        w.m_removePattern = QRegularExpression();
-        w.m_nameMappings.clear();
-        w.m_forceKeepKeywords.clear();
-        w.m_skipKeywords.clear();
-        w.m_exactSkipList.clear();
-        w.loadRules();
-    }
-    static QString cleanName(const ContextMenuWidget& w, const QString& raw) { return w.cleanName(raw); }
-    static bool isSystemEntry(const ContextMenuWidget& w, const QString& name) {
-        return w.isSystemEntry(name, QString());
-    }
-};
-
 namespace {
-using Access = ContextMenuTestAccess;
 
-using fuzzpage::rootFolder;
-using fuzzpage::writeFile;
-
-ContextMenuWidget& page() {
-    static ContextMenuWidget* const p =
-        fuzzpage::makePage(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT]\r\n"));
-    return *p;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        std::abort();
-    return file.readAll();
-}
+using fuzzsupport::readFile;
 
 // Names as a scan meets them: accelerators, ellipses, braces, other scripts, empty.
 const QStringList kNames{QStringLiteral("Open with"),
@@ -82,53 +28,88 @@ const QStringList kNames{QStringLiteral("Open with"),
                          QStringLiteral("shell32.dll"),
                          QStringLiteral(" @# "),
                          QString()};
+
+// The keyword the Block List adds, and a name it must then keep visible whatever else the rules say.
+const QString kKeepKeyword = QStringLiteral("git gui");
+const QString kKeptName = QStringLiteral("Git GUI Here");
+
+const QString kFolder = QStringLiteral("C:/Olvex/disabled");
+
+QStringList patterns(const RuleSet& rules) {
+    QStringList list;
+    for (const NameMappingRule& rule : rules.nameMappings)
+        list << rule.regex.pattern() << rule.name;
+    return list;
+}
+
+// Everything the two write-backs do not touch.
+bool sameOtherRules(const RuleSet& a, const RuleSet& b) {
+    return a.removeRegex == b.removeRegex && patterns(a) == patterns(b) && a.skipKeywords == b.skipKeywords &&
+           a.exactSkipList == b.exactSkipList;
+}
+
+bool isEmpty(const RuleSet& rules) {
+    return rules.configDisabledFolder.isEmpty() && rules.removeRegex.isEmpty() &&
+           rules.nameMappings.isEmpty() && rules.forceKeepKeywords.isEmpty() &&
+           rules.skipKeywords.isEmpty() && rules.exactSkipList.isEmpty();
+}
+
+// `root` with one member of one section set, whatever the section was before.
+void setInSection(QJsonObject& root, const QString& section, const QString& key, const QJsonValue& value) {
+    QJsonObject object = root.value(section).toObject();
+    object.insert(key, value);
+    root.insert(section, object);
+}
+
+// Compared as the program sees the values (the reader's internal form of one text can differ
+// between two equal reads).
+bool holds(const QByteArray& file, const QJsonObject& expected) {
+    const QJsonDocument written = QJsonDocument::fromJson(file);
+    return written.isObject() && written.object().toVariantMap() == expected.toVariantMap();
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzzpage::startApplication(argc, argv);
-    page();
-    if (AppConfig::getRuleJsonPath() != QDir(rootFolder()).filePath(QStringLiteral("rule.json")))
-        std::abort(); // rule.json must live in our own folder
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::start();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString path = AppConfig::getRuleJsonPath();
-    writeFile(path, bytes);
+    const QString path = fuzzsupport::inRoot(QStringLiteral("rule.json"));
+    fuzzsupport::writeFile(path, bytes);
 
-    ContextMenuWidget& w = page();
-    Access::reloadRules(w);
-    const Access::Rules before = Access::rules(w);
+    const RuleSet before = RuleSet::load(path);
+    const NameFilter filter(before);
+    QStringList cleanedBefore;
     for (const QString& name : kNames) {
-        const QString cleaned = Access::cleanName(w, name);
-        Access::isSystemEntry(w, cleaned);
-        Access::isSystemEntry(w, name);
+        const QString cleaned = filter.cleanName(name);
+        cleanedBefore << cleaned;
+        filter.isSystemEntry(cleaned, QString());
+        filter.isSystemEntry(name, QString());
     }
-    if (!Access::isSystemEntry(w, QString()))
+    if (!filter.isSystemEntry(QString(), QString()))
         std::abort(); // a nameless entry is never shown, whatever the rules say
 
-    // The write-back the page does when the storage folder moves.
-    const QString folder = QStringLiteral("C:/Olvex/disabled");
-    const RuleFileWrite result = updateRuleFile(
-        path,
-        [&folder](QJsonObject& root) {
-            QJsonObject config = root.value(QLatin1String("config")).toObject();
-            config.insert(QLatin1String("disabled_folder"), folder);
-            root.insert(QLatin1String("config"), config);
-        },
-        size % 2 == 1);
+    // The storage folder's write-back (picker: platform line ends; auto-discovery: bare line feeds),
+    // then the Block List's, on what the first one wrote.
+    const LineEnds lineEnds = size % 2 == 1 ? LineEnds::Platform : LineEnds::LineFeed;
+    const QStringList keywords = before.forceKeepKeywords + QStringList{kKeepKeyword};
+    const RuleFileWrite folderWrite = recordDisabledFolder(path, kFolder, lineEnds);
+    const QByteArray afterFolder = readFile(path);
+    const RuleFileWrite keywordWrite = recordForceKeepKeywords(path, keywords);
 
     const QJsonDocument original = QJsonDocument::fromJson(bytes);
     if (original.isNull() || !original.isObject()) {
-        if (result != RuleFileWrite::Unparsable || readFile(path) != bytes)
+        if (!isEmpty(before))
+            std::abort(); // no rules from a document that is no rule document
+        if (folderWrite != RuleFileWrite::Unparsable || keywordWrite != RuleFileWrite::Unparsable ||
+            readFile(path) != bytes)
             std::abort(); // a file that is no rule document must never be replaced
         return 0;
     }
-    if (result != RuleFileWrite::Written)
-        std::abort();
-    const QJsonDocument written = QJsonDocument::fromJson(readFile(path));
-    if (!written.isObject())
+    if (folderWrite != RuleFileWrite::Written || keywordWrite != RuleFileWrite::Written)
         std::abort();
 
     // A raw U+FEFF opening a text inside the document is dropped when the text is read but still
@@ -137,22 +118,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.indexOf("\xef\xbb\xbf", 1) >= 0)
         return 0;
 
-    // Everything but the one value is as it was, compared as the program sees the values (the
-    // reader's internal form of one text can differ between two equal reads).
+    // Each write-back changed its one value and kept everything else.
     QJsonObject expected = original.object();
-    QJsonObject config = expected.value(QLatin1String("config")).toObject();
-    config.insert(QLatin1String("disabled_folder"), folder);
-    expected.insert(QLatin1String("config"), config);
-    if (written.object().toVariantMap() != expected.toVariantMap())
+    setInSection(expected, QStringLiteral("config"), QStringLiteral("disabled_folder"), kFolder);
+    if (!holds(afterFolder, expected))
+        std::abort();
+    setInSection(expected, QStringLiteral("filtering"), QStringLiteral("force_keep_keywords"),
+                 QJsonArray::fromStringList(keywords));
+    if (!holds(readFile(path), expected))
         std::abort();
 
-    // Read back by the page, the rules are the same apart from the folder.
-    Access::reloadRules(w);
-    Access::Rules after = Access::rules(w);
-    if (after.configFolder != folder)
+    // Read back, the rules are the same apart from the two values written, and clean names alike.
+    const RuleSet after = RuleSet::load(path);
+    if (after.configDisabledFolder != kFolder || after.forceKeepKeywords != keywords ||
+        !sameOtherRules(after, before))
         std::abort();
-    after.configFolder = before.configFolder;
-    if (!(after == before))
-        std::abort();
+    const NameFilter reread(after);
+    for (qsizetype i = 0; i < kNames.size(); ++i) {
+        if (reread.cleanName(kNames[i]) != cleanedBefore[i])
+            std::abort();
+    }
+    if (reread.isSystemEntry(kKeptName, QString()))
+        std::abort(); // the keyword just written keeps its entry visible
     return 0;
 }
