@@ -1,7 +1,9 @@
 #include "AppConfig.h"
+#include "FindAppPath.h"
+#include "GenerateFallbackIcon.h"
+#include "LoadAsset.h"
 #include "OptimizePerformanceWidget.h"
 #include "build_settings.h"
-#include "optimize_performance.h"
 
 #include <QDesktopServices>
 #include <QDir>
