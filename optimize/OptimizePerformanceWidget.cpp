@@ -62,7 +62,9 @@ void OptimizePerformanceWidget::setupUI() {
         "QPushButton {   background-color: #ffffff;   color: #333;   border: 1px solid #ccc;   "
         "border-radius: 6px;   padding: 12px;   font-size: 15px;   text-align: left; }"
         "QPushButton:hover { border: 1px solid #0078d4; background-color: #f0f8ff; }"
-        "QPushButton:pressed { background-color: #e0e0e0; }");
+        "QPushButton:pressed { background-color: #e0e0e0; }"
+        // Focus: the hover colour, one pixel stronger; the padding gives the pixel back.
+        "QPushButton:focus { border: 2px solid #0078d4; padding: 11px; }");
 
     struct Shortcut {
         const char* key;
@@ -106,10 +108,14 @@ void OptimizePerformanceWidget::setupUI() {
         description->setStyleSheet(descriptionStyle);
         mainLayout->addWidget(description);
 
-        auto* button = new QPushButton(QString::fromUtf8(shortcut.buttonText), this);
+        const QString buttonText = QString::fromUtf8(shortcut.buttonText);
+        auto* button = new QPushButton(buttonText, this);
         button->setObjectName(key + QStringLiteral("Button"));
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(buttonStyle);
+        button->setAutoDefault(true); // Enter opens the setting, as Space does
+        // A screen reader gets the words without the leading emoji.
+        button->setAccessibleName(buttonText.section(QLatin1Char(' '), 1));
         connect(button, &QPushButton::clicked, this, shortcut.onClick);
         mainLayout->addWidget(button);
     }
@@ -180,7 +186,13 @@ void OptimizePerformanceWidget::addCard(const QString& key, const QString& title
     iconButton->setCursor(Qt::PointingHandCursor);
     iconButton->setStyleSheet(QString::fromUtf8("QPushButton { border: none; background: transparent; "
                                                 "border-radius: 8px; } QPushButton:hover { background-color: "
-                                                "#e0e0e0; }"));
+                                                "#e0e0e0; }"
+                                                // The picture fills the button: focus rings it.
+                                                "QPushButton:focus { outline: 2px solid #333; }"));
+    iconButton->setAutoDefault(true);
+    // The button shows only a picture: its name and what it does come from the card.
+    iconButton->setAccessibleName(title);
+    iconButton->setAccessibleDescription(QStringLiteral("Opens the software or its official website."));
 
     QPixmap image = loadAsset(imageFile);
     if (image.isNull())
