@@ -26,12 +26,13 @@ static void settle(int ms) {
 
 int main(int argc, char* argv[]) {
     // The offscreen screen is 800 x 600 unless told otherwise, too small for the window's 900 x 600:
-    // give it a desktop's size (at QT_SCALE_FACTOR=2 its 960 x 600 free area still holds the window).
+    // give it a desktop's size (at QT_SCALE_FACTOR=2 its 960 x 640 free area still holds the window and its
+    // frame).
     QTemporaryDir screenDir;
     const QString screenConfig = screenDir.filePath(QStringLiteral("screen.json"));
     QFile screenFile(screenConfig);
     if (!screenDir.isValid() || !screenFile.open(QIODevice::WriteOnly) ||
-        screenFile.write(R"({"screens": [{"name": "shots", "width": 1920, "height": 1200}]})") < 0) {
+        screenFile.write(R"({"screens": [{"name": "shots", "width": 1920, "height": 1280}]})") < 0) {
         std::fprintf(stderr, "cannot write the screen configuration\n");
         return 1;
     }
