@@ -179,7 +179,8 @@ void Olvex::onTabClicked() {
     const int index = button->property("pageIndex").toInt();
     // Focus left in the page being hidden would move on to whatever widget comes next in the chain;
     // after a switch by mouse nothing is focused until Tab is pressed.
-    if (QWidget* focused = QApplication::focusWidget(); m_stackedWidget->isAncestorOf(focused))
+    QWidget* focused = QApplication::focusWidget();
+    if (index != m_stackedWidget->currentIndex() && m_stackedWidget->isAncestorOf(focused))
         focused->clearFocus();
     m_stackedWidget->setCurrentIndex(index);
     updateTabStyles(index);
