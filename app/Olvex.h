@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMainWindow>
-
 #include <memory>
 
 class QPushButton;
@@ -29,6 +28,9 @@ private slots:
     void onTabClicked();
 
 private:
+    void fitToScreen();
+    void focusFirstControlOfPage();
+
     std::unique_ptr<Ui::Olvex> ui;
     QStackedWidget* m_stackedWidget = nullptr;
     QWidget* m_sidebar = nullptr;

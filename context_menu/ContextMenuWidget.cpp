@@ -117,6 +117,7 @@ void ContextMenuWidget::setupUI() {
     m_listWidget->setFrameShape(QFrame::NoFrame);
     m_listWidget->setSelectionMode(QAbstractItemView::NoSelection);
     m_listWidget->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    m_listWidget->setFocusPolicy(Qt::NoFocus); // rows take focus; a focused list marks a strip under one
     layout->addWidget(m_listWidget);
 }
 
@@ -129,8 +130,10 @@ QPushButton* ContextMenuWidget::createActionButton(const QString& text, const QS
     button->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 4px; "
                        "padding: 6px; border: none; font-weight: bold; }"
-                       "QPushButton:disabled { background-color: #cccccc; color: #666666; }")
+                       "QPushButton:disabled { background-color: #cccccc; color: #666666; }"
+                       "QPushButton:focus { border: 2px solid #333; padding: 4px; }")
             .arg(color));
+    button->setAutoDefault(true); // Enter runs the focused action, as Space does
     if (onClick)
         connect(button, &QPushButton::clicked, this, std::move(onClick));
     return button;

@@ -28,10 +28,13 @@ const char* const kEstimateCaptionStyle = "font-size: 15px; color: #333;";
 const char* const kEstimateValueStyle = "font-size: 15px; font-weight: bold; color: #0078d4;";
 const char* const kScheduleStyle =
     "QPushButton { background-color: #0078d4; color: white; border: none; border-radius: 4px; padding: 10px "
-    "20px; font-size: 14px; font-weight: 600;} QPushButton:hover { background-color: #026ec1; }";
+    "20px; font-size: 14px; font-weight: 600;} QPushButton:hover { background-color: #026ec1; }"
+    // Focus: a dark edge on the coloured face; the padding gives its width back.
+    "QPushButton:focus { border: 2px solid #333; padding: 8px 18px; }";
 const char* const kCancelStyle =
     "QPushButton { background-color: #e0e0e0; color: #333; border: none; border-radius: 4px; padding: 10px "
-    "20px; font-size: 14px; } QPushButton:hover { background-color: #d0d0d0; }";
+    "20px; font-size: 14px; } QPushButton:hover { background-color: #d0d0d0; }"
+    "QPushButton:focus { border: 2px solid #0078d4; padding: 8px 18px; }";
 
 const char* const kPlanStyle = "font-size: 14px; color: #555; border: none;";
 
@@ -66,6 +69,7 @@ QPushButton* makeActionButton(const QString& text, const char* objectName, const
     button->setFixedWidth(180);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QLatin1String(style));
+    button->setAutoDefault(true); // Enter runs the focused action, as Space does
     return button;
 }
 
@@ -138,10 +142,12 @@ void ScheduledShutdownWidget::setupUI() {
     durationRow->setSpacing(10);
     durationRow->setAlignment(Qt::AlignLeft);
     m_hourSpinBox = makeSpinBox("hourSpinBox", 23, this);
+    m_hourSpinBox->setAccessibleName(QStringLiteral("Hours"));
     m_hourSpinBox->setValue(4);
     durationRow->addWidget(new SpinBoxWrapper(m_hourSpinBox, this));
     durationRow->addWidget(makeLabel(QStringLiteral("Hours"), kUnitStyle, this));
     m_minuteSpinBox = makeSpinBox("minuteSpinBox", 59, this);
+    m_minuteSpinBox->setAccessibleName(QStringLiteral("Minutes"));
     durationRow->addWidget(new SpinBoxWrapper(m_minuteSpinBox, this));
     durationRow->addWidget(makeLabel(QStringLiteral("Minutes"), kUnitStyle, this));
     mainLayout->addLayout(durationRow);

@@ -28,6 +28,8 @@ QPushButton* makeStepButton(const QString& text, const char* objectName, const c
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
     button->setStyleSheet(QLatin1String(style));
+    // The arrow keys step the focused spin box already; the mouse-only steps keep focus in it.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -59,6 +61,11 @@ SpinBoxWrapper::SpinBoxWrapper(QSpinBox* spinBox, QWidget* parent) : QWidget(par
 
     auto* plus = makeStepButton(QStringLiteral("+"), "stepUpButton", kPlusStyle, sidePanel);
     auto* minus = makeStepButton(QStringLiteral("-"), "stepDownButton", kMinusStyle, sidePanel);
+
+    // Spoken as what they do to which value, not as "plus" and "minus".
+    const QString value = spinBox->accessibleName();
+    plus->setAccessibleName(QStringLiteral("Increase %1").arg(value).trimmed());
+    minus->setAccessibleName(QStringLiteral("Decrease %1").arg(value).trimmed());
 
     panelLayout->addWidget(plus);
     panelLayout->addWidget(minus);

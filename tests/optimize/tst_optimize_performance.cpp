@@ -1,7 +1,9 @@
 #include "AppConfig.h"
+#include "FindAppPath.h"
+#include "GenerateFallbackIcon.h"
+#include "LoadAsset.h"
 #include "OptimizePerformanceWidget.h"
 #include "build_settings.h"
-#include "optimize_performance.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -224,6 +226,45 @@ private slots:
                          qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(describe(actual))));
             }
         }
+    }
+
+    // The text's footprint is what differs from the same icon painted without text; whatever face
+    // stands in for the icon font, it must lie on the plate and still be readable.
+    void fallbackIconTextStaysOnThePlate_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("minimumHeight");
+
+        QTest::newRow("NVIDIA App card") << QStringLiteral("NVIDIA\nAPP") << 14;
+        QTest::newRow("MSI Afterburner card") << QStringLiteral("MSI\nAFTERBURNER") << 10;
+        QTest::newRow("GPU-Z card") << QStringLiteral("GPU-Z") << 7;
+        QTest::newRow("FurMark card") << QStringLiteral("FURMARK") << 7;
+        QTest::newRow("one long word") << QStringLiteral("OVERCLOCKINGSUITE") << 4;
+        QTest::newRow("three lines") << QStringLiteral("ONE\nTWO\nTHREE") << 14;
+    }
+
+    void fallbackIconTextStaysOnThePlate() {
+        QFETCH(QString, text);
+        QFETCH(int, minimumHeight);
+
+        const QColor colour(0xCC, 0x00, 0x00);
+        const QImage withText = generateFallbackIcon(96, text, colour).toImage();
+        const QImage without = generateFallbackIcon(96, QString(), colour).toImage();
+        QRect ink;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x)
+                if (withText.pixel(x, y) != without.pixel(x, y))
+                    ink |= QRect(x, y, 1, 1);
+
+        const QRect plate(7, 24, 82, 60);
+        QVERIFY2(!ink.isEmpty(), "the text is painted");
+        QVERIFY2(plate.contains(ink),
+                 qPrintable(QStringLiteral("text box (%1, %2) to (%3, %4) leaves the plate")
+                                .arg(ink.left())
+                                .arg(ink.top())
+                                .arg(ink.right())
+                                .arg(ink.bottom())));
+        QVERIFY2(ink.height() >= minimumHeight,
+                 qPrintable(QStringLiteral("text shrunk to %1 px high").arg(ink.height())));
     }
 
     void loadAsset_data() {

@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <cstdio>
 
 static void settle(int ms) {
@@ -26,7 +25,19 @@ static void settle(int ms) {
 }
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen screen is 800 x 600 unless told otherwise, too small for the window's 900 x 600:
+    // give it a desktop's size (at QT_SCALE_FACTOR=2 its 960 x 640 free area still holds the window and its
+    // frame).
+    QTemporaryDir screenDir;
+    const QString screenConfig = screenDir.filePath(QStringLiteral("screen.json"));
+    QFile screenFile(screenConfig);
+    if (!screenDir.isValid() || !screenFile.open(QIODevice::WriteOnly) ||
+        screenFile.write(R"({"screens": [{"name": "shots", "width": 1920, "height": 1280}]})") < 0) {
+        std::fprintf(stderr, "cannot write the screen configuration\n");
+        return 1;
+    }
+    screenFile.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenConfig));
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: olvex_screenshots OUTPUT_FOLDER\n");

@@ -1,7 +1,8 @@
-#include "optimize_performance.h"
-
-#include "AppConfig.h"
 #include "OptimizePerformanceWidget.h"
+
+#include "FindAppPath.h"
+#include "GenerateFallbackIcon.h"
+#include "LoadAsset.h"
 #include "build_settings.h"
 
 #include <QDesktopServices>
@@ -10,71 +11,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <utility>
-
-QPixmap loadAsset(const QString& fileName) {
-    const QString path = AppConfig::getAssetPath(fileName);
-    if (!QFileInfo::exists(path))
-        return QPixmap();
-    const QPixmap pixmap(path);
-    if (pixmap.isNull())
-        return QPixmap();
-    return pixmap;
-}
-
-QFont fallbackIconFont(int size, const QString& text) {
-    const int pointSize = text.length() <= 10 ? static_cast<int>(size * 0.12) : static_cast<int>(size * 0.1);
-    return QFont(QStringLiteral("Segoe UI"), pointSize, QFont::Bold, false);
-}
-
-QPixmap generateFallbackIcon(int size, const QString& text, const QColor& colour) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(colour);
-
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::black);
-    painter.setPen(Qt::NoPen);
-    const int margin = static_cast<int>(size * 0.08);
-    const int top = static_cast<int>(size * 0.25);
-    const QRectF plate(margin, top, size - 2 * margin, static_cast<int>(size - (top + size * 0.12)));
-    painter.drawRoundedRect(plate, 6.0, 6.0, Qt::AbsoluteSize);
-
-    painter.setPen(Qt::white);
-    painter.setFont(fallbackIconFont(size, text));
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
-    painter.end();
-    return pixmap;
-}
-
-QString findAppPath(const QString& defaultPath, const QString& folderName, const QString& exeName) {
-    return findAppPath(defaultPath, folderName, exeName, QDir::drives());
-}
-
-QString findAppPath(const QString& defaultPath, const QString& folderName, const QString& exeName,
-                    const QFileInfoList& driveRoots) {
-    const QString nativeDefault = QDir::toNativeSeparators(defaultPath);
-    if (QFileInfo::exists(nativeDefault))
-        return nativeDefault;
-
-    // The empty entry stands for the drive root itself.
-    static const char* const searchFolders[] = {"Program Files", "Program Files (x86)", "Games", "Software",
-                                                ""};
-    for (const QFileInfo& drive : driveRoots) {
-        const QString root = drive.absoluteFilePath();
-        for (const char* folder : searchFolders) {
-            const QString candidate = QDir::toNativeSeparators(QDir::cleanPath(
-                root + QLatin1String(folder) + QLatin1Char('/') + folderName + QLatin1Char('/') + exeName));
-            if (QFileInfo::exists(candidate))
-                return candidate;
-        }
-    }
-    return QString();
-}
 
 OptimizePerformanceDependencies OptimizePerformanceDependencies::platformDefaults() {
     OptimizePerformanceDependencies deps;
@@ -122,7 +62,9 @@ void OptimizePerformanceWidget::setupUI() {
         "QPushButton {   background-color: #ffffff;   color: #333;   border: 1px solid #ccc;   "
         "border-radius: 6px;   padding: 12px;   font-size: 15px;   text-align: left; }"
         "QPushButton:hover { border: 1px solid #0078d4; background-color: #f0f8ff; }"
-        "QPushButton:pressed { background-color: #e0e0e0; }");
+        "QPushButton:pressed { background-color: #e0e0e0; }"
+        // Focus: the hover colour, one pixel stronger; the padding gives the pixel back.
+        "QPushButton:focus { border: 2px solid #0078d4; padding: 11px; }");
 
     struct Shortcut {
         const char* key;
@@ -166,10 +108,14 @@ void OptimizePerformanceWidget::setupUI() {
         description->setStyleSheet(descriptionStyle);
         mainLayout->addWidget(description);
 
-        auto* button = new QPushButton(QString::fromUtf8(shortcut.buttonText), this);
+        const QString buttonText = QString::fromUtf8(shortcut.buttonText);
+        auto* button = new QPushButton(buttonText, this);
         button->setObjectName(key + QStringLiteral("Button"));
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(buttonStyle);
+        button->setAutoDefault(true); // Enter opens the setting, as Space does
+        // A screen reader gets the words without the leading emoji.
+        button->setAccessibleName(buttonText.section(QLatin1Char(' '), 1));
         connect(button, &QPushButton::clicked, this, shortcut.onClick);
         mainLayout->addWidget(button);
     }
@@ -240,7 +186,13 @@ void OptimizePerformanceWidget::addCard(const QString& key, const QString& title
     iconButton->setCursor(Qt::PointingHandCursor);
     iconButton->setStyleSheet(QString::fromUtf8("QPushButton { border: none; background: transparent; "
                                                 "border-radius: 8px; } QPushButton:hover { background-color: "
-                                                "#e0e0e0; }"));
+                                                "#e0e0e0; }"
+                                                // The picture fills the button: focus rings it.
+                                                "QPushButton:focus { outline: 2px solid #333; }"));
+    iconButton->setAutoDefault(true);
+    // The button shows only a picture: its name and what it does come from the card.
+    iconButton->setAccessibleName(title);
+    iconButton->setAccessibleDescription(QStringLiteral("Opens the software or its official website."));
 
     QPixmap image = loadAsset(imageFile);
     if (image.isNull())

@@ -1,0 +1,15 @@
+#include "LoadAsset.h"
+
+#include "AppConfig.h"
+
+#include <QFileInfo>
+
+QPixmap loadAsset(const QString& fileName) {
+    const QString path = AppConfig::getAssetPath(fileName);
+    if (!QFileInfo::exists(path))
+        return QPixmap();
+    const QPixmap pixmap(path);
+    if (pixmap.isNull())
+        return QPixmap();
+    return pixmap;
+}
