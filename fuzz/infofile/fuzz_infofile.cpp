@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     FailingRegRunner runner;
-    ArchiveStore store(storage(), runner);
+    ArchiveStore store(storage(), runner, *c.registry);
     ItemKeyMap map;
     store.scanDisabledFolder(map, c.scanner, c.filter);
     int listed = 0;
