@@ -144,8 +144,11 @@ void ContextMenuWidget::showEvent(QShowEvent* event) {
 
     findDisabledFolder();
     updateDescriptionLabel();
-    if (m_isAdmin && m_isFolderValid)
-        archiveStore().recoverAccidentalDisabledItems(m_filter);
+    if (m_isAdmin && m_isFolderValid) {
+        ArchiveStore store = archiveStore();
+        store.recoverAccidentalDisabledItems(m_filter);
+        store.removePairsOfLiveKeys();
+    }
 
     QTimer::singleShot(100, this, [this] { refreshList(); });
 

@@ -5,6 +5,7 @@
 #include "context_menu/core/MenuScanner.h"
 #include "context_menu/core/NameFilter.h"
 #include "context_menu/core/RegRunner.h"
+#include "platform/RegistryReader.h"
 #include "platform/FileSync.h"
 #include "regfile/RegScope.h"
 
@@ -19,6 +20,14 @@ namespace {
 
 QFileInfoList infoFilesIn(const QString& folder) {
     return QDir(folder).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Unsorted);
+}
+
+// Whether the registry has the key now: its parent lists it.
+bool keyExists(RegistryReader& registry, const QString& keyPath) {
+    const int cut = keyPath.lastIndexOf(QLatin1Char('\\'));
+    return cut > 0 && registry.open(keyPath.left(cut))
+                          ->childGroups()
+                          .contains(keyPath.mid(cut + 1), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -42,6 +51,35 @@ bool ArchiveStore::isOwnBaseName(const QString& baseName, const QString& keyPath
     const int variant = baseName.mid(own.size() + 1).toInt(&isNumber);
     return isNumber && variant >= 2 && variant <= kMaxBaseNameVariants &&
            baseName == own + QLatin1Char('~') + QString::number(variant);
+}
+
+bool ArchiveStore::isOwnPair(const QFileInfo& info, QString* keyPath) {
+    const QString base = info.completeBaseName();
+    const QFileInfo exportFile(info.dir().filePath(base + QStringLiteral(".reg")));
+    InfoFile lines;
+    if (info.isSymLink() || info.suffix() != QLatin1String("txt") || !InfoFile::readIfSmall(info, &lines) ||
+        !lines.keyPath.startsWith(QLatin1String("HKEY_CLASSES_ROOT\\")) || !isOwnBaseName(base, lines.keyPath) ||
+        !exportFile.isFile() || exportFile.isSymLink() ||
+        !regfile::checkFileScope(exportFile.filePath(), lines.keyPath).ok)
+        return false;
+    *keyPath = lines.keyPath;
+    return true;
+}
+
+int ArchiveStore::removePairsOfLiveKeys() {
+    int removed = 0;
+    for (const QFileInfo& info : infoFilesIn(m_folder)) {
+        QString keyPath;
+        if (!isOwnPair(info, &keyPath) || !keyExists(m_registry, keyPath))
+            continue;
+        const QString base = info.completeBaseName();
+        if (QFile::remove(archiveFilePath(base, QStringLiteral(".txt"))) &&
+            QFile::remove(archiveFilePath(base, QStringLiteral(".reg")))) {
+            qDebug() << "Removed archive pair of a key that is in the registry again:" << keyPath;
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 QString ArchiveStore::archiveFilePath(const QString& baseName, const QString& suffix) const {

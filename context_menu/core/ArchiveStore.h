@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class MenuScanner;
+class QFileInfo;
 class NameFilter;
 class RegRunner;
 class RegistryReader;
@@ -35,6 +36,12 @@ public:
     // Whether `baseName` is a name this program gives keyPath's pair: its own, or a "~N" variant.
     static bool isOwnBaseName(const QString& baseName, const QString& keyPath);
 
+    // Whether `info` is the info file of a pair this program wrote: a plain file (no link) beside a
+    // plain export file, under the name the program gives the key it names (inside
+    // HKEY_CLASSES_ROOT), with an export that parses and touches nothing but that key. Its key path
+    // goes to *keyPath.
+    static bool isOwnPair(const QFileInfo& info, QString* keyPath);
+
     QString folder() const { return m_folder; }
     QString archiveFilePath(const QString& baseName, const QString& suffix) const;
 
@@ -48,6 +55,10 @@ public:
     void scanDisabledFolder(ItemKeyMap& map, const MenuScanner& scanner, const NameFilter& filter) const;
     // Puts archives of entries the filter calls system entries back into the registry.
     void recoverAccidentalDisabledItems(const NameFilter& filter);
+    // Removes this program's own pairs whose key is in the registry again (a Restore All that was
+    // stopped between an import and the removal of its pair leaves such pairs): they are copies of a
+    // live key, not the only copy of a deleted one. Returns how many pairs went.
+    int removePairsOfLiveKeys();
 
     // Exports one key into its pair; true only when both files are proven complete on disk, so the
     // key may be deleted. On false nothing of the pair is left behind.

@@ -1,8 +1,6 @@
 #include "context_menu/core/StorageDisposal.h"
 
 #include "context_menu/core/ArchiveStore.h"
-#include "context_menu/core/InfoFile.h"
-#include "regfile/RegScope.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,8 +8,6 @@
 #include <QFileInfo>
 
 namespace {
-
-const QString kClassesRootPrefix = QStringLiteral("HKEY_CLASSES_ROOT\\");
 
 // `path` made absolute with symbolic links resolved as far as it exists; a tail that does not
 // exist yet is appended as written.
@@ -64,13 +60,8 @@ void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder, 
     for (const QFileInfo& file : infoFiles) {
         const QString base = file.completeBaseName();
         const QFileInfo exportFile(dir.filePath(base + QStringLiteral(".reg")));
-        InfoFile info;
-        const bool readable = InfoFile::readIfSmall(file, &info);
-        const bool own = readable && !file.isSymLink() && file.suffix() == QLatin1String("txt") &&
-                         info.keyPath.startsWith(kClassesRootPrefix) &&
-                         ArchiveStore::isOwnBaseName(base, info.keyPath) && exportFile.isFile() &&
-                         !exportFile.isSymLink() && regfile::checkFileScope(exportFile.filePath(), info.keyPath).ok;
-        if (!own || !activeKeys.contains(info.keyPath.toLower()))
+        QString keyPath;
+        if (!ArchiveStore::isOwnPair(file, &keyPath) || !activeKeys.contains(keyPath.toLower()))
             continue;
         if (QFile::remove(file.filePath()) && QFile::remove(exportFile.filePath()))
             qDebug() << "Removed archive pair from previous storage folder:" << base;

@@ -22,6 +22,7 @@ private slots:
     void scanDisabledFolder();
     void recoveryImportsSystemEntries_data();
     void recoveryImportsSystemEntries();
+    void pairsOfLiveKeysAreRemoved();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -151,6 +152,36 @@ void TestArchiveStore::recoveryImportsSystemEntries() {
     QCOMPARE(
         log.has(QtDebugMsg, QStringLiteral(">>> [RECOVERING] Found accidental disable: \"%1\"").arg(name)),
         recovering);
+}
+
+// What a Restore All stopped between an import and the removal of its pair leaves behind: pairs
+// whose key is back. Only this program's own whole pairs of live keys go.
+void TestArchiveStore::pairsOfLiveKeysAreRemoved() {
+    const QString live = R + QStringLiteral("*\\shell\\live");
+    const QString gone = R + QStringLiteral("*\\shell\\gone");
+    const QString other = R + QStringLiteral("Directory\\shell\\other");
+    MapRegistry registry;
+    registry.addKey(live);
+    registry.addKey(other);
+    const auto pair = [&](const QString& base, const QString& key, const QByteArray& exported) {
+        m_root->writePair(base, key + QStringLiteral("\nName"), exported);
+    };
+    pair(ArchiveStore::sanitizeFileName(live), live, exportText(live));
+    pair(ArchiveStore::sanitizeFileName(live) + QStringLiteral("~2"), live, exportText(live));
+    pair(ArchiveStore::sanitizeFileName(gone), gone, exportText(gone));            // the only copy
+    pair(QStringLiteral("renamed"), live, exportText(live));                       // not our name
+    pair(ArchiveStore::sanitizeFileName(other), other, exportText(live));          // reaches elsewhere
+    pair(ArchiveStore::sanitizeFileName(live) + QStringLiteral("~x"), live, QByteArray()); // no export
+
+    ProcessRegRunner runner(QStringLiteral("/nonexistent/reg"));
+    QCOMPARE(ArchiveStore(m_root->storage(), runner, registry).removePairsOfLiveKeys(), 2);
+    const QString goneBase = ArchiveStore::sanitizeFileName(gone);
+    const QString otherBase = ArchiveStore::sanitizeFileName(other);
+    const QString liveBase = ArchiveStore::sanitizeFileName(live);
+    QStringList expected{goneBase + ".reg", goneBase + ".txt", "renamed.reg", "renamed.txt",
+                         otherBase + ".reg", otherBase + ".txt", liveBase + "~x.txt"};
+    expected.sort();
+    QCOMPARE(filesIn(m_root->storage()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestArchiveStore)
