@@ -32,20 +32,21 @@ struct FoldHash {
     }
 };
 
-// Key names are compared as the registry compares them: one UTF-16 unit at a time, upper-cased.
-inline char16_t upperUnit(char16_t c) {
+// Key names are compared one UTF-16 unit at a time, each in lower case: the order in which the
+// registry lists subkeys (so "_" comes before the letters).
+inline char16_t foldUnit(char16_t c) {
     if (c < 0x80)
-        return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-    const char32_t upper = QChar::toUpper(char32_t(c));
-    return upper <= 0xffff ? char16_t(upper) : c;
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    const char32_t lower = QChar::toLower(char32_t(c));
+    return lower <= 0xffff ? char16_t(lower) : c;
 }
 
-struct UpperHash {
+struct UnitFoldHash {
     size_t operator()(QStringView s) const noexcept {
         size_t h = 1469598103934665603ull;
         const char16_t* p = s.utf16();
         for (const char16_t* end = p + s.size(); p < end; ++p)
-            h = (h ^ upperUnit(*p)) * 1099511628211ull;
+            h = (h ^ foldUnit(*p)) * 1099511628211ull;
         return h;
     }
 };
@@ -134,7 +135,7 @@ private:
 } // namespace
 
 // Subkeys are indexed by pointer, which survives the inserts in the middle that sorted order needs.
-class SubkeyIndex : public NameIndexT<Key*, UpperHash> {};
+class SubkeyIndex : public NameIndexT<Key*, UnitFoldHash> {};
 class ValueIndex : public NameIndexT<int, FoldHash> {};
 
 int compareKeyNames(QStringView a, QStringView b) {
@@ -144,8 +145,8 @@ int compareKeyNames(QStringView a, QStringView b) {
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] == q[i])
             continue;
-        const char16_t x = upperUnit(p[i]);
-        const char16_t y = upperUnit(q[i]);
+        const char16_t x = foldUnit(p[i]);
+        const char16_t y = foldUnit(q[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -260,7 +261,7 @@ Key* Key::findSubkey(QStringView name, quint32* hash) const {
             [](const void* owner, size_t i) { return static_cast<const Key*>(owner)->m_subkeys[i].get(); },
             this, nameOf);
     }
-    *hash = quint32(UpperHash()(name));
+    *hash = quint32(UnitFoldHash()(name));
     return m_subkeyIndex->find(name, *hash, nameOf, sameKeyName, static_cast<Key*>(nullptr));
 }
 
@@ -312,7 +313,7 @@ Key* Key::ensureSubkeyFrom(QStringView name, NameCache* names) {
     m_subkeys.insert(at, std::move(created));
     if (m_subkeyIndex) {
         if (hash == 0)
-            hash = quint32(UpperHash()(name));
+            hash = quint32(UnitFoldHash()(name));
         m_subkeyIndex->insert(hash, key);
     }
     return key;

@@ -48,10 +48,9 @@ QStringList multiStringFromData(const QByteArray& data);
 class SubkeyIndex;
 class ValueIndex;
 
-// Orders key names the way the registry enumerates subkeys: UTF-16 unit by unit, each unit upper-cased,
-// a name before every longer name it begins. Zero means the same key name (case-insensitive).
-// Upper-casing rather than folding to lower case matters: "A_B" comes after "AZB" because "_" sorts
-// after the capital letters.
+// Orders key names the way the registry enumerates subkeys: UTF-16 unit by unit, each unit in lower
+// case, a name before every longer name it begins. Zero means the same key name (case-insensitive).
+// So "A_B" comes before "aA": "_" sorts before the letters.
 int compareKeyNames(QStringView a, QStringView b);
 // Key paths component by component with compareKeyNames, a key before the keys below it: the order
 // of the sections of an exported file.

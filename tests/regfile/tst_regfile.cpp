@@ -483,7 +483,7 @@ void TestRegFile::treeLookupsIgnoreCaseAndSortSubkeys() {
     QVERIFY(root->removeValue(u"näme05"));
     QVERIFY(root->value(u"NÄME04") && root->value(u"näme06") && !root->value(u"Näme05"));
 
-    // Upper-cased unit by unit: "_" (after the capitals) sorts after "Z", a prefix first, "ä" as "Ä".
+    // Unit by unit in lower case: "_" sorts before the letters, a prefix first, "Ä" as "ä".
     Key* order = tree.createPath(u"HKCR\\Order");
     const QStringList scrambled{"z", "A_B", "ä", "b", "10", "AZB", "_x", "a b", "9", "a", "Ab", "aA"};
     for (const QString& n : scrambled)
@@ -491,10 +491,10 @@ void TestRegFile::treeLookupsIgnoreCaseAndSortSubkeys() {
     QStringList listed;
     for (const auto& child : order->subkeys())
         listed << child->name();
-    QCOMPARE(listed, QStringList({"10", "9", "a", "a b", "aA", "Ab", "AZB", "A_B", "b", "z", "_x", "ä"}));
+    QCOMPARE(listed, QStringList({"10", "9", "_x", "a", "a b", "A_B", "aA", "Ab", "AZB", "b", "z", "ä"}));
     QCOMPARE(order->ensureSubkey(u"Ä")->name(), QStringLiteral("ä"));
     QCOMPARE(order->subkeys().size(), size_t(scrambled.size()));
-    QVERIFY(compareKeyNames(u"Ab", u"aB") == 0 && compareKeyNames(u"AZ", u"A_") < 0);
+    QVERIFY(compareKeyNames(u"Ab", u"aB") == 0 && compareKeyNames(u"A_", u"AZ") < 0);
 
     QVERIFY(!tree.find(u""));
     QVERIFY(!tree.find(u"HKCR\\\\Näme00"));

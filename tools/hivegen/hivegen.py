@@ -44,13 +44,13 @@ class Key:
 
 
 def name_order(name):
-    """The registry's enumeration order of key names: UTF-16 unit by unit, each upper-cased."""
+    """The registry's enumeration order of key names: UTF-16 unit by unit, each in lower case."""
     units = []
     raw = name.encode("utf-16-le")
     for i in range(0, len(raw), 2):
         unit = raw[i] | raw[i + 1] << 8
-        upper = chr(unit).upper() if unit < 0xD800 or unit > 0xDFFF else chr(unit)
-        units.append(ord(upper) if len(upper) == 1 and ord(upper) <= 0xFFFF else unit)
+        lower = chr(unit).lower() if unit < 0xD800 or unit > 0xDFFF else chr(unit)
+        units.append(ord(lower) if len(lower) == 1 and ord(lower) <= 0xFFFF else unit)
     return units
 
 
