@@ -113,9 +113,10 @@ bool AtomicFile::failed() {
 bool AtomicFile::open(const QString& target, const QString& temporary) {
     discard();
     m_error = 0;
-    // Like a save over a link, the file the link points to is replaced, not the link.
+    // Like a save over a link, the file the link points to is replaced, not the link (a fixed
+    // temporary name belongs beside the target as named).
     const QFileInfo info(target);
-    m_target = info.isSymLink() ? info.symLinkTarget() : target;
+    m_target = info.isSymLink() && temporary.isEmpty() ? info.symLinkTarget() : target;
     int mode = 0666;
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(m_target).constData(), &st) == 0;

@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    // Where a key's sections are in a sorted hive; on any doubt about the file, reads it whole.
+    // Where a key's sections are in the stand-in's own sorted hive.
     enum class Lookup { Found, Missing, Failed };
     Lookup locate(HiveStore& store, const QStringList& key, regfile::SectionIndex::Range* range) {
         regfile::SectionIndex index(store.file());
