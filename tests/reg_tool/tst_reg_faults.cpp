@@ -144,15 +144,17 @@ const char* opName(Op op) {
 }
 
 // Checks one failed call: exit 1 with the expected text, no success message, and nothing changed:
-// the hive as it was, no export file, no temporary file anywhere.
+// the hive as it was, the export target as it was (absent or an older file), no temporary file
+// anywhere.
 void verifyNothingChanged(const Fixture& box, const Run& run, const QByteArray& hiveBefore,
-                          const QString& text) {
+                          const QString& text, const QByteArray& targetBefore = QByteArray()) {
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(text), qPrintable(run.err));
     QVERIFY2(!run.out.contains(kSuccess), qPrintable(run.out));
     QCOMPARE(readAll(box.hive()), hiveBefore);
-    QVERIFY(!QFile::exists(box.target()));
-    QCOMPARE(box.leftovers("out"), QStringList());
+    QCOMPARE(QFile::exists(box.target()), !targetBefore.isEmpty());
+    QCOMPARE(readAll(box.target()), targetBefore);
+    QCOMPARE(box.leftovers("out"), targetBefore.isEmpty() ? QStringList() : QStringList{"foo.reg"});
     QStringList sandbox = box.leftovers("sandbox");
     sandbox.removeAll("HKEY_CLASSES_ROOT.reg.lock");
     QCOMPARE(sandbox, QStringList{"HKEY_CLASSES_ROOT.reg"});
@@ -175,9 +177,14 @@ private slots:
 void TestRegFaults::walksEveryByteBudget_data() {
     QTest::addColumn<Op>("op");
     QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QByteArray>("oldTarget"); // an export file the export replaces
     for (const Op op : {Op::Export, Op::Delete, Op::Restore, Op::ImportNew})
         for (const bool sorted : {false, true})
-            QTest::addRow("%s, %s hive", opName(op), sorted ? "own sorted" : "copied") << op << sorted;
+            QTest::addRow("%s, %s hive", opName(op), sorted ? "own sorted" : "copied")
+                << op << sorted << QByteArray();
+    for (const bool sorted : {false, true})
+        QTest::addRow("export over an older file, %s hive", sorted ? "own sorted" : "copied")
+            << Op::Export << sorted << QByteArray("an older export that must survive a failed one");
 }
 
 // For every byte budget from 0 to the size of what the call writes, the call either completes or
@@ -185,6 +192,7 @@ void TestRegFaults::walksEveryByteBudget_data() {
 void TestRegFaults::walksEveryByteBudget() {
     QFETCH(Op, op);
     QFETCH(bool, sorted);
+    QFETCH(QByteArray, oldTarget);
     Fixture box;
     QVERIFY(box.isValid());
 
@@ -202,6 +210,8 @@ void TestRegFaults::walksEveryByteBudget() {
         const QByteArray before = box.reset(sorted);
         QVERIFY(!before.isEmpty());
         args = box.prepare(op, sorted);
+        if (!oldTarget.isEmpty())
+            QVERIFY(writeAll(box.target(), oldTarget));
         const QByteArray hiveBefore = readAll(box.hive());
         FaultyFileOps ops;
         ops.budget = budget;
@@ -211,7 +221,7 @@ void TestRegFaults::walksEveryByteBudget() {
             QCOMPARE(readAll(op == Op::Export ? box.target() : box.hive()), result);
             continue;
         }
-        verifyNothingChanged(box, run, hiveBefore, kDiskFull);
+        verifyNothingChanged(box, run, hiveBefore, kDiskFull, oldTarget);
         if (QTest::currentTestFailed()) {
             qWarning("with a budget of %lld bytes", budget);
             return;
