@@ -30,19 +30,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1e6 }'; }
+# Microseconds from bash itself: timing with date and awk would add processes to every sample.
+now_us() { local t="${EPOCHREALTIME/[.,]/}"; echo "$((10#$t))"; }
 # Runs a command, appends its wall time in ms to the named file, fails loudly on a non-zero exit.
 timed() {
     local out="$1"
     shift
     local t0 t1
-    t0=$(now_ms)
+    t0=$EPOCHREALTIME
     if ! "$@" >/dev/null 2>&1 </dev/null; then
         echo "failed: $*" >&2
         exit 1
     fi
-    t1=$(now_ms)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }' >>"$out"
+    t1=$EPOCHREALTIME
+    t0="${t0/[.,]/}"
+    t1="${t1/[.,]/}"
+    echo "$(((10#$t1 - 10#$t0) / 1000)).$(printf '%03d' $(((10#$t1 - 10#$t0) % 1000)))" >>"$out"
 }
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 spread() { sort -n "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.0f-%.0f", lo, hi }'; }
@@ -69,10 +72,10 @@ for size in $sizes; do
     wineboot -i >/dev/null 2>&1
     wineserver -w
     wineserver -p # stays up between calls, as a session's server does
-    t0=$(now_ms)
+    t0=$(now_us)
     wine reg import "$(winepath -w "$dir/hive.reg")" >/dev/null 2>&1
-    t1=$(now_ms)
-    echo "# ${size} MB: $(stat -c %s "$dir/hive.reg") bytes; wine reg import of the whole hive took $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) / 1000 }') s" >&2
+    t1=$(now_us)
+    echo "# ${size} MB: $(stat -c %s "$dir/hive.reg") bytes; wine reg import of the whole hive took $(((t1 - t0) / 1000000)) s" >&2
     wexport="$(winepath -w "$dir/wine-export.reg")"
 
     # One warm-up round: Wine's server and caches, the stand-in's first look at a copied hive.
