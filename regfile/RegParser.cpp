@@ -677,6 +677,11 @@ bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, Parse
     return parse(bytes, builder, error); // cannot fail now: same bytes, same parser
 }
 
+bool mergeSections(KeyTree& tree, const QByteArray& bytes, ParseError* error) {
+    TreeBuilder builder(tree);
+    return parse(bytes, builder, error);
+}
+
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error) {
     tree->clear();
     TreeBuilder builder(*tree);

@@ -70,6 +70,10 @@ void merge(KeyTree& tree, const Document& document);
 // only then a second pass applies it. On failure the tree is unchanged.
 bool mergeBytes(KeyTree& tree, const QByteArray& bytes, ParseError* error, ParseHandler* check = nullptr);
 
+// Applies the sections of a file to `tree` as merge() does, in one pass: for text that is known to
+// parse (a part of a hive the stand-in wrote). On failure the tree may hold part of the file.
+bool mergeSections(KeyTree& tree, const QByteArray& bytes, ParseError* error);
+
 // Parses a whole file into `tree` (replacing its contents). On failure the tree is left empty.
 bool loadTree(const QByteArray& bytes, KeyTree* tree, ParseError* error);
 

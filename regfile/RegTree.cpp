@@ -10,7 +10,7 @@ namespace regfile {
 namespace {
 
 // Case-insensitive hash consistent with QStringView::compare(..., Qt::CaseInsensitive), which
-// folds whole code points.
+// folds whole code points. Used for value names.
 struct FoldHash {
     size_t operator()(QStringView s) const noexcept {
         size_t h = 1469598103934665603ull;
@@ -32,6 +32,25 @@ struct FoldHash {
     }
 };
 
+// Key names are compared one UTF-16 unit at a time, each in lower case: the order in which the
+// registry lists subkeys (so "_" comes before the letters).
+inline char16_t foldUnit(char16_t c) {
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    const char32_t lower = QChar::toLower(char32_t(c));
+    return lower <= 0xffff ? char16_t(lower) : c;
+}
+
+struct UnitFoldHash {
+    size_t operator()(QStringView s) const noexcept {
+        size_t h = 1469598103934665603ull;
+        const char16_t* p = s.utf16();
+        for (const char16_t* end = p + s.size(); p < end; ++p)
+            h = (h ^ foldUnit(*p)) * 1099511628211ull;
+        return h;
+    }
+};
+
 constexpr size_t kIndexThreshold = 8;
 
 // Simple case folding maps each code point to one code point of the same UTF-16 length, so names
@@ -45,59 +64,102 @@ bool sameName(QStringView a, QStringView b) {
            a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+bool sameKeyName(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * 2) == 0)
+        return true;
+    return compareKeyNames(a, b) == 0;
+}
 
-// Name -> position, open addressing without an allocation per entry; a key with tens of thousands
-// of subkeys is common (the classes root itself).
-class NameIndex {
+// Name -> entry, open addressing without an allocation per entry; a key with tens of thousands
+// of subkeys is common (the classes root itself). Entry is a position (values) or a key (subkeys).
+template <typename Entry, typename Hash> class NameIndexT {
 public:
-    template <typename NameAt> int find(QStringView name, quint32 hash, NameAt nameAt) const {
+    template <typename NameOf, typename Same>
+    Entry find(QStringView name, quint32 hash, NameOf nameOf, Same same, Entry none) const {
         const size_t mask = m_slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = m_slots[i];
-            if (slot.position < 0)
-                return -1;
-            if (slot.hash == hash && sameName(nameAt(slot.position), name))
-                return slot.position;
+            if (!slot.used)
+                return none;
+            if (slot.hash == hash && same(nameOf(slot.entry), name))
+                return slot.entry;
         }
     }
 
-    void insert(quint32 hash, int position) {
+    void insert(quint32 hash, Entry entry) {
         if (size_t(m_count + 1) * 2 > m_slots.size()) {
             // Grow from the stored hashes: no name is hashed twice.
             std::vector<Slot> old(std::max<size_t>(16, m_slots.size() * 2));
             old.swap(m_slots);
             for (const Slot& slot : old)
-                if (slot.position >= 0)
-                    place(slot.hash, slot.position);
+                if (slot.used)
+                    place(slot.hash, slot.entry);
         }
-        place(hash, position);
+        place(hash, entry);
         ++m_count;
     }
 
-    template <typename NameAt> void rebuild(size_t slotCount, int count, NameAt nameAt) {
+    template <typename NameOf>
+    void rebuild(size_t count, Entry (*entryAt)(const void*, size_t), const void* owner, NameOf nameOf) {
+        size_t slotCount = 16;
+        while (slotCount < count * 2 + 2)
+            slotCount *= 2;
         m_slots.assign(slotCount, Slot{});
-        for (int i = 0; i < count; ++i)
-            place(quint32(FoldHash()(nameAt(i))), i);
+        for (size_t i = 0; i < count; ++i) {
+            const Entry entry = entryAt(owner, i);
+            place(quint32(Hash()(nameOf(entry))), entry);
+        }
         m_count = count;
     }
 
 private:
     struct Slot {
         quint32 hash = 0;
-        int position = -1;
+        bool used = false;
+        Entry entry{};
     };
-    void place(quint32 hash, int position) {
+    void place(quint32 hash, Entry entry) {
         const size_t mask = m_slots.size() - 1;
         size_t i = hash & mask;
-        while (m_slots[i].position >= 0)
+        while (m_slots[i].used)
             i = (i + 1) & mask;
-        m_slots[i] = Slot{hash, position};
+        m_slots[i] = Slot{hash, true, entry};
     }
 
     std::vector<Slot> m_slots;
-    int m_count = 0;
+    size_t m_count = 0;
 };
+
+} // namespace
+
+// Subkeys are indexed by pointer, which survives the inserts in the middle that sorted order needs.
+class SubkeyIndex : public NameIndexT<Key*, UnitFoldHash> {};
+class ValueIndex : public NameIndexT<int, FoldHash> {};
+
+int compareKeyNames(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* p = a.utf16();
+    const char16_t* q = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == q[i])
+            continue;
+        const char16_t x = foldUnit(p[i]);
+        const char16_t y = foldUnit(q[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareKeyPaths(const QStringList& a, const QStringList& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (const int c = compareKeyNames(a[i], b[i]))
+            return c;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 QByteArray stringData(QStringView text) {
     QByteArray data(int((text.size() + 1) * 2), Qt::Uninitialized);
@@ -183,42 +245,47 @@ QString Key::path() const {
     return m_parent->path() + QLatin1Char('\\') + m_name;
 }
 
-template <typename NameAt>
-static int positionOf(QStringView name, size_t count, NameAt nameAt, std::unique_ptr<NameIndex>& index,
-                      quint32* hash) {
+Key* Key::findSubkey(QStringView name, quint32* hash) const {
+    const size_t count = m_subkeys.size();
     if (count <= kIndexThreshold) {
-        for (size_t i = 0; i < count; ++i)
-            if (sameName(nameAt(int(i)), name))
-                return int(i);
-        return -1;
+        for (const auto& child : m_subkeys)
+            if (sameKeyName(child->m_name, name))
+                return child.get();
+        return nullptr;
     }
-    if (!index) {
-        index = std::make_unique<NameIndex>();
-        size_t slotCount = 16;
-        while (slotCount < count * 2 + 2)
-            slotCount *= 2;
-        index->rebuild(slotCount, int(count), nameAt);
+    const auto nameOf = [](Key* key) { return QStringView(key->m_name); };
+    if (!m_subkeyIndex) {
+        m_subkeyIndex = std::make_unique<SubkeyIndex>();
+        m_subkeyIndex->rebuild(
+            count,
+            [](const void* owner, size_t i) { return static_cast<const Key*>(owner)->m_subkeys[i].get(); },
+            this, nameOf);
     }
-    *hash = quint32(FoldHash()(name));
-    return index->find(name, *hash, nameAt);
-}
-
-int Key::subkeyPosition(QStringView name, quint32* hash) const {
-    return positionOf(
-        name, m_subkeys.size(), [this](int i) { return QStringView(m_subkeys[size_t(i)]->m_name); },
-        m_subkeyIndex, hash);
+    *hash = quint32(UnitFoldHash()(name));
+    return m_subkeyIndex->find(name, *hash, nameOf, sameKeyName, static_cast<Key*>(nullptr));
 }
 
 int Key::valuePosition(QStringView name, quint32* hash) const {
-    return positionOf(
-        name, m_values.size(), [this](int i) { return QStringView(m_values[size_t(i)].name); }, m_valueIndex,
-        hash);
+    const size_t count = m_values.size();
+    if (count <= kIndexThreshold) {
+        for (size_t i = 0; i < count; ++i)
+            if (sameName(m_values[i].name, name))
+                return int(i);
+        return -1;
+    }
+    const auto nameOf = [this](int i) { return QStringView(m_values[size_t(i)].name); };
+    if (!m_valueIndex) {
+        m_valueIndex = std::make_unique<ValueIndex>();
+        m_valueIndex->rebuild(
+            count, [](const void*, size_t i) { return int(i); }, this, nameOf);
+    }
+    *hash = quint32(FoldHash()(name));
+    return m_valueIndex->find(name, *hash, nameOf, sameName, -1);
 }
 
 Key* Key::subkey(QStringView name) const {
     quint32 hash = 0;
-    const int pos = subkeyPosition(name, &hash);
-    return pos < 0 ? nullptr : m_subkeys[size_t(pos)].get();
+    return findSubkey(name, &hash);
 }
 
 Key* Key::ensureSubkey(QStringView name) {
@@ -231,25 +298,35 @@ Key* Key::ensureSubkey(QStringView name, NameCache& names) {
 
 Key* Key::ensureSubkeyFrom(QStringView name, NameCache* names) {
     quint32 hash = 0;
-    const int pos = subkeyPosition(name, &hash);
-    if (pos >= 0)
-        return m_subkeys[size_t(pos)].get();
+    if (Key* found = findSubkey(name, &hash))
+        return found;
     if (m_subkeys.empty())
         m_subkeys.reserve(2); // most keys have one or two subkeys and values: skip the 1-2 growth
-    m_subkeys.push_back(std::make_unique<Key>(names ? names->get(name) : name.toString(), this));
-    Key* created = m_subkeys.back().get();
-    if (m_subkeyIndex)
-        m_subkeyIndex->insert(hash, int(m_subkeys.size() - 1));
-    return created;
+    auto created = std::make_unique<Key>(names ? names->get(name) : name.toString(), this);
+    Key* key = created.get();
+    // Files list subkeys in sorted order, so the new one nearly always goes last.
+    auto at = m_subkeys.end();
+    if (!m_subkeys.empty() && compareKeyNames(m_subkeys.back()->m_name, name) > 0)
+        at = std::lower_bound(
+            m_subkeys.begin(), m_subkeys.end(), name,
+            [](const std::unique_ptr<Key>& k, QStringView n) { return compareKeyNames(k->m_name, n) < 0; });
+    m_subkeys.insert(at, std::move(created));
+    if (m_subkeyIndex) {
+        if (hash == 0)
+            hash = quint32(UnitFoldHash()(name));
+        m_subkeyIndex->insert(hash, key);
+    }
+    return key;
 }
 
 bool Key::removeSubkey(QStringView name) {
     quint32 hash = 0;
-    const int pos = subkeyPosition(name, &hash);
-    if (pos < 0)
+    const Key* found = findSubkey(name, &hash);
+    if (!found)
         return false;
-    m_subkeys.erase(m_subkeys.begin() + pos);
-    m_subkeyIndex.reset(); // positions moved; rebuilt on the next lookup
+    m_subkeys.erase(std::find_if(m_subkeys.begin(), m_subkeys.end(),
+                                 [found](const std::unique_ptr<Key>& k) { return k.get() == found; }));
+    m_subkeyIndex.reset(); // rebuilt on the next lookup
     return true;
 }
 

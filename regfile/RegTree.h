@@ -45,7 +45,16 @@ QString stringFromData(const QByteArray& data);
 // The strings of REG_MULTI_SZ data.
 QStringList multiStringFromData(const QByteArray& data);
 
-class NameIndex;
+class SubkeyIndex;
+class ValueIndex;
+
+// Orders key names the way the registry enumerates subkeys: UTF-16 unit by unit, each unit in lower
+// case, a name before every longer name it begins. Zero means the same key name (case-insensitive).
+// So "A_B" comes before "aA": "_" sorts before the letters.
+int compareKeyNames(QStringView a, QStringView b);
+// Key paths component by component with compareKeyNames, a key before the keys below it: the order
+// of the sections of an exported file.
+int compareKeyPaths(const QStringList& a, const QStringList& b);
 
 // Hands out one shared copy of names that repeat across a tree ("DefaultIcon", "ThreadingModel"),
 // so a loader does not allocate them again for every key. Remembers a bounded number of names.
@@ -58,8 +67,9 @@ private:
     std::vector<QString> m_slots;
 };
 
-// A registry key: names compare case-insensitively and keep their case; subkeys and values keep
-// the order in which they were created.
+// A registry key: names compare case-insensitively and keep their case. Subkeys are kept in the
+// registry's enumeration order (compareKeyNames), so a key that is deleted and imported again comes
+// back in its old place; values keep the order in which they were created.
 class Key {
 public:
     Key(QString name, Key* parent);
@@ -74,7 +84,7 @@ public:
 
     const std::vector<std::unique_ptr<Key>>& subkeys() const { return m_subkeys; }
     Key* subkey(QStringView name) const;
-    // The subkey of that name, appended when missing.
+    // The subkey of that name, created in its sorted place when missing.
     Key* ensureSubkey(QStringView name);
     // The same, taking the name of a new subkey from `names`.
     Key* ensureSubkey(QStringView name, NameCache& names);
@@ -98,7 +108,7 @@ public:
 
 private:
     // hash is set when the lookup went through the index, for a following insert.
-    int subkeyPosition(QStringView name, quint32* hash) const;
+    Key* findSubkey(QStringView name, quint32* hash) const;
     int valuePosition(QStringView name, quint32* hash) const;
     Key* ensureSubkeyFrom(QStringView name, NameCache* names);
     void setValueFrom(QStringView name, quint32 type, QByteArray data, NameCache* names);
@@ -108,8 +118,8 @@ private:
     std::vector<std::unique_ptr<Key>> m_subkeys;
     std::vector<Value> m_values;
     // Built once a key has many entries, so a group of tens of thousands of subkeys stays fast.
-    mutable std::unique_ptr<NameIndex> m_subkeyIndex;
-    mutable std::unique_ptr<NameIndex> m_valueIndex;
+    mutable std::unique_ptr<SubkeyIndex> m_subkeyIndex;
+    mutable std::unique_ptr<ValueIndex> m_valueIndex;
 };
 
 // Splits "HKEY_CLASSES_ROOT\a\b" into its components and spells the root key out in full

@@ -25,7 +25,7 @@ public:
 
     void header() { ascii("Windows Registry Editor Version 5.00\r\n\r\n"); }
 
-    bool key(const Key& key, QString& path) {
+    bool key(const Key& key, QString& path, bool withSubtree = true) {
         m_buffer.append(u'[');
         m_buffer.append(path);
         ascii("]\r\n");
@@ -36,6 +36,8 @@ public:
         ascii("\r\n");
         if (m_buffer.size() >= kFlushChars && !flush())
             return false;
+        if (!withSubtree)
+            return true;
         for (const auto& child : key.subkeys()) {
             const qsizetype length = path.size();
             path.append(u'\\');
@@ -221,6 +223,17 @@ QByteArray exportBytes(const KeyTree& tree) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     writeExport(tree, buffer);
+    return bytes;
+}
+
+QByteArray sectionBytes(const Key& key, bool withSubtree) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Writer writer(&buffer);
+    QString path = key.path();
+    writer.key(key, path, withSubtree);
+    writer.flush();
     return bytes;
 }
 

@@ -127,6 +127,8 @@ private slots:
     void asksBeforeOverwritingOrDeleting_data();
     void asksBeforeOverwritingOrDeleting();
     void roundTripsHives();
+    void streamedCallsMatchWholeHiveCalls_data();
+    void streamedCallsMatchWholeHiveCalls();
     void killedWriterLeavesOldOrNewHive();
     void concurrentCallsLoseNoUpdate();
 };
@@ -343,6 +345,110 @@ void TestRegTool::roundTripsHives() {
             (QFile::remove(box.hive()) && QFile::copy(generated, box.hive())));
     QCOMPARE(box.run({"export", "HKEY_CLASSES_ROOT", box.path("all.reg"), "/y"}).exitCode, 0);
     QCOMPARE(readAll(box.path("all.reg")), bytes);
+}
+
+void TestRegTool::streamedCallsMatchWholeHiveCalls_data() {
+    // Steps: {"export", key}, {"delete", key}, {"import", text} or {"import", "@export"} (the file of
+    // the last export).
+    QTest::addColumn<QList<QStringList>>("steps");
+    const QString v5 = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const QString verb = "HKEY_CLASSES_ROOT\\*\\shell\\GenVerb00000";
+    QTest::newRow("export a nested key") << QList<QStringList>{{"export", verb}};
+    QTest::newRow("export, other case and short root")
+        << QList<QStringList>{{"export", "hkcr\\*\\SHELL\\genverb00008"}};
+    QTest::newRow("export the root") << QList<QStringList>{{"export", "HKCR"}};
+    QTest::newRow("export a name that begins others")
+        << QList<QStringList>{{"export", "HKCR\\Order\\A"}, {"export", "HKCR\\Order\\a b"}};
+    QTest::newRow("export the last key") << QList<QStringList>{{"export", "HKCR\\Order\\ä\\x"}};
+    QTest::newRow("export missing keys") << QList<QStringList>{
+        {"export", "HKCR\\Order\\Nope"}, {"export", "HKCR\\Nope\\Deeper"}, {"export", "HKCR\\Order\\A_"}};
+    QTest::newRow("disable and enable")
+        << QList<QStringList>{{"export", verb}, {"delete", verb}, {"export", verb}, {"import", "@export"}};
+    QTest::newRow("delete the first, a middle and the last key")
+        << QList<QStringList>{{"delete", "HKCR\\*"},
+                              {"delete", "HKCR\\Order\\AZB"},
+                              {"delete", "HKCR\\Order"},
+                              {"delete", "HKCR\\Order"}};
+    QTest::newRow("import below missing keys") << QList<QStringList>{
+        {"import", v5 + "[HKEY_CLASSES_ROOT\\New\\Deep\\Er]\r\n@=\"x\"\r\n\r\n"
+                        "[HKEY_CLASSES_ROOT\\Order\\Zz\\Sub]\r\n"
+                        "[HKEY_CLASSES_ROOT\\New\\Deep\\Alpha]\r\n"
+                        "[HKEY_CLASSES_ROOT\\.gentxt\\shell\\New]\r\n\"a\"=dword:1\r\n"}};
+    QTest::newRow("import deletions") << QList<QStringList>{
+        {"import", v5 + "[-HKEY_CLASSES_ROOT\\Order\\A_B]\r\n[HKEY_CLASSES_ROOT\\Order\\AZB]"
+                        "\r\n\"v\"=-\r\n[-HKEY_CLASSES_ROOT\\Missing\\Key]\r\n"
+                        "[-HKEY_CLASSES_ROOT\\Order\\Zz]\r\n"}};
+    QTest::newRow("import in another case") << QList<QStringList>{
+        {"import", v5 + "[hkcr\\ORDER\\ab\\NEW]\r\n\"v\"=\"1\"\r\n[HKCR\\order\\AZB]\r\n"
+                        "\"V\"=\"changed\"\r\n\"w\"=hex:01,02\r\n"}};
+    QTest::newRow("import REGEDIT4") << QList<QStringList>{
+        {"import", "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Order\\\u00c4\\y]\n\"t\"=\"\u00fc\"\n[HKEY_CLASSES_"
+                   "ROOT\\Order\\_]\n"}};
+    QTest::newRow("import sections out of order, created then deleted") << QList<QStringList>{
+        {"import", v5 + "[HKEY_CLASSES_ROOT\\Tmp\\A\\B]\r\n[HKEY_CLASSES_ROOT\\Order\\Q]\r\n"
+                        "[HKEY_CLASSES_ROOT\\*\\shell\\Z]\r\n[-HKEY_CLASSES_ROOT\\Tmp\\A]\r\n"
+                        "[HKEY_CLASSES_ROOT\\*\\shell\\GenVerb00000\\command]\r\n@=\"new\"\r\n"}};
+    QTest::newRow("import into the root itself") << QList<QStringList>{
+        {"import", v5 + "[HKEY_CLASSES_ROOT]\r\n\"x\"=\"y\"\r\n[HKEY_CLASSES_ROOT\\Order\\R]\r\n"}};
+}
+
+// A hive the stand-in wrote is read and rewritten in pieces; any other hive is read whole. Both
+// must give the same bytes: the same calls run on two copies, one of them never trusted.
+void TestRegTool::streamedCallsMatchWholeHiveCalls() {
+    QFETCH(QList<QStringList>, steps);
+    Sandbox streamed;
+    Sandbox whole;
+    QVERIFY(streamed.isValid() && whole.isValid());
+    const QString generated = generateHive(streamed, {"--groups", "400", "--entries", "60"});
+    if (generated.isEmpty())
+        QSKIP("no Python to run the hive generator");
+    QVERIFY(QFile::copy(generated, streamed.hive()));
+    // Names whose order depends on how case is compared, written by the stand-in itself.
+    const QString extra = streamed.path("extra.reg");
+    QVERIFY(writeAll(extra, "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\Order\\A_B]\n"
+                            "[HKEY_CLASSES_ROOT\\Order\\AZB]\n\"v\"=\"1\"\n[HKEY_CLASSES_ROOT\\Order\\a b]\n"
+                            "[HKEY_CLASSES_ROOT\\Order\\A]\n[HKEY_CLASSES_ROOT\\Order\\Ab]\n"
+                            "[HKEY_CLASSES_ROOT\\Order\\A\\x]\n[HKEY_CLASSES_ROOT\\Order\\\xc3\xa4\\x]\n"));
+    QCOMPARE(streamed.run({"import", extra}).exitCode, 0);
+    QVERIFY(readAll(streamed.hive() + ".lock").startsWith("olvex sorted hive"));
+    QVERIFY(writeAll(whole.hive(), readAll(streamed.hive())));
+
+    for (const QStringList& step : steps) {
+        Result results[2];
+        QByteArray exported[2];
+        Sandbox* boxes[2] = {&streamed, &whole};
+        for (int i = 0; i < 2; ++i) {
+            Sandbox& box = *boxes[i];
+            if (i == 1)
+                QFile::remove(box.hive() + ".lock"); // never trusted: read whole every time
+            const QString file = box.path("export.reg");
+            QStringList args{step[0], step[1]};
+            if (step[0] == "export") {
+                QFile::remove(file);
+                args << file << "/y";
+            } else if (step[0] == "delete") {
+                args << "/f";
+            } else if (step[1] != "@export") {
+                QVERIFY(writeAll(box.path("import.reg"), step[1].toUtf8()));
+                args[1] = box.path("import.reg");
+            } else {
+                args[1] = file;
+            }
+            results[i] = box.run(args);
+            exported[i] = readAll(file);
+        }
+        const QString what = step.join(' ');
+        QVERIFY2(results[0].exitCode == results[1].exitCode, qPrintable(what + ": " + results[0].err));
+        QCOMPARE(results[0].out, results[1].out);
+        QCOMPARE(results[0].err.replace(streamed.folder(), "F"), results[1].err.replace(whole.folder(), "F"));
+        QVERIFY2(readAll(streamed.hive()) == readAll(whole.hive()), qPrintable(what));
+        QVERIFY2(exported[0] == exported[1], qPrintable(what));
+    }
+    // Whatever the steps did, the hive is still in the form a stand-in export of the root reproduces.
+    bool ok = false;
+    const QByteArray final = readAll(streamed.hive());
+    QCOMPARE(regfile::exportBytes(loadTree(final, &ok)), final);
+    QVERIFY(ok);
 }
 
 void TestRegTool::killedWriterLeavesOldOrNewHive() {

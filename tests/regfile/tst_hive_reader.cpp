@@ -84,7 +84,8 @@ void TestHiveReader::navigatesGroups() {
     const auto root = reader->open("HKEY_CLASSES_ROOT");
     QCOMPARE(root->childGroups(), QStringList({"*", "CLSID"}));
     const auto shell = reader->open("HKEY_CLASSES_ROOT\\*\\shell");
-    QCOMPARE(shell->childGroups(), QStringList({"open", "Edit"}));
+    // Listed as the registry lists them, sorted without regard to case, whatever the file's order.
+    QCOMPARE(shell->childGroups(), QStringList({"Edit", "open"}));
     shell->beginGroup("edit");
     QCOMPARE(shell->value("."), QStringLiteral("Edit with &Pad"));
     QCOMPARE(shell->childGroups(), QStringList({"command"}));
@@ -99,7 +100,7 @@ void TestHiveReader::navigatesGroups() {
     QCOMPARE(shell->value("."), QString());
     shell->endGroup();
     shell->endGroup();
-    QCOMPARE(shell->childGroups(), QStringList({"open", "Edit"}));
+    QCOMPARE(shell->childGroups(), QStringList({"Edit", "open"}));
 }
 
 void TestHiveReader::missingKeysGiveEmptyViews() {

@@ -78,7 +78,7 @@ private slots:
     void wrapsHexLikeTheSystemExport();
     void keepsAwkwardDataOnRoundTrip();
     void roundTripsARandomTree();
-    void treeLookupsIgnoreCaseAndKeepOrder();
+    void treeLookupsIgnoreCaseAndSortSubkeys();
     void scopeCheck_data();
     void scopeCheck();
     void scopeCheckOfFiles();
@@ -175,11 +175,12 @@ void TestRegFile::mergeHonoursDeletionsAndCase() {
                                      "\"New\"=dword:1\r\n[-HKCR\\Missing]\r\n"),
                        &error));
     QCOMPARE(dump(twoPass), dump(tree));
-    QCOMPARE(dump(tree),
-             QStringLiteral("[HKEY_CLASSES_ROOT]\n[HKEY_CLASSES_ROOT\\Foo]\n"
-                            "[HKEY_CLASSES_ROOT\\Foo\\shell]\n[HKEY_CLASSES_ROOT\\Foo\\shell\\edit]\n"
-                            "[HKEY_CLASSES_ROOT\\Foo\\shell\\Print]\n  @ 1 ") +
-                 sz("Print") + "\n[HKEY_CLASSES_ROOT\\Bar]\n  Keep 1 " + sz("1") + "\n  New 4 01000000");
+    QCOMPARE(dump(tree), QStringLiteral("[HKEY_CLASSES_ROOT]\n[HKEY_CLASSES_ROOT\\Bar]\n  Keep 1 ") +
+                             sz("1") +
+                             "\n  New 4 01000000\n[HKEY_CLASSES_ROOT\\Foo]\n"
+                             "[HKEY_CLASSES_ROOT\\Foo\\shell]\n[HKEY_CLASSES_ROOT\\Foo\\shell\\edit]\n"
+                             "[HKEY_CLASSES_ROOT\\Foo\\shell\\Print]\n  @ 1 " +
+                             sz("Print"));
 }
 
 void TestRegFile::rejectsMalformedInput_data() {
@@ -239,7 +240,7 @@ void TestRegFile::rejectsMalformedInput() {
 
 void TestRegFile::readsFilesInPieces_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("errorLine"); // 0: the file parses
+    QTest::addColumn<int>("errorLine");    // 0: the file parses
     QTest::addColumn<QString>("treeDump"); // when set, what the file must load as
     KeyTree awkward;
     Key* key = awkward.createPath(u"HKEY_CLASSES_ROOT\\*\\shell\\Long \"quoted\" name");
@@ -256,11 +257,13 @@ void TestRegFile::readsFilesInPieces_data() {
     QTest::newRow("byte look-alikes of line ends and backslashes")
         << exportBytes(lookalikes) << 0 << dump(lookalikes);
     QTest::newRow("LF only, no final line end")
-        << utf16le("Windows Registry Editor Version 5.00\n\n[HKCR\\a]\n\"x\"=hex:01,\\\n  02") << 0 << QString();
+        << utf16le("Windows Registry Editor Version 5.00\n\n[HKCR\\a]\n\"x\"=hex:01,\\\n  02") << 0
+        << QString();
     QTest::newRow("fault after a continuation")
         << utf16le(kV5 + "[HKCR\\a]\r\n\"x\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n") << 6 << QString();
     QTest::newRow("odd length") << utf16le(kV5 + "[HKCR\\a]\r\n").append('\0') << -1 << QString();
-    QTest::newRow("UTF-8 is read whole") << QByteArray("REGEDIT4\n\n[HKCR\\a]\n@=\"\xc3\x84\"\n") << 0 << QString();
+    QTest::newRow("UTF-8 is read whole")
+        << QByteArray("REGEDIT4\n\n[HKCR\\a]\n@=\"\xc3\x84\"\n") << 0 << QString();
 }
 
 // Reading the file in pieces (down to one character) gives exactly what parsing the bytes gives.
@@ -316,8 +319,8 @@ void TestRegFile::writesTheExportForm() {
                                        "\r\n");
     const QString all = kV5 +
                         "[HKEY_CLASSES_ROOT]\r\n\r\n[HKEY_CLASSES_ROOT\\*]\r\n\r\n"
-                        "[HKEY_CLASSES_ROOT\\*\\shell]\r\n\r\n" +
-                        foo + "[HKEY_CLASSES_ROOT\\*\\shell\\Bar]\r\n\r\n";
+                        "[HKEY_CLASSES_ROOT\\*\\shell]\r\n\r\n[HKEY_CLASSES_ROOT\\*\\shell\\Bar]\r\n\r\n" +
+                        foo;
     QCOMPARE(exportBytes(tree), utf16le(all));
     const Key* key = tree.find(u"hkcr\\*\\SHELL\\foo");
     QVERIFY(key);
@@ -445,7 +448,7 @@ void TestRegFile::roundTripsARandomTree() {
     QCOMPARE(exportBytes(reread), written);
 }
 
-void TestRegFile::treeLookupsIgnoreCaseAndKeepOrder() {
+void TestRegFile::treeLookupsIgnoreCaseAndSortSubkeys() {
     KeyTree tree;
     Key* root = tree.createPath(u"HKCR");
     QCOMPARE(root->name(), QStringLiteral("HKEY_CLASSES_ROOT"));
@@ -459,7 +462,9 @@ void TestRegFile::treeLookupsIgnoreCaseAndKeepOrder() {
         root->setValue(n, TypeString, stringData(n));
     }
     QCOMPARE(root->subkeys().size(), size_t(40));
-    QCOMPARE(root->subkeys().front()->name(), QStringLiteral("Näme39"));
+    // Subkeys in the registry's order whatever the order of creation; values as created.
+    QCOMPARE(root->subkeys().front()->name(), QStringLiteral("Näme00"));
+    QCOMPARE(root->subkeys().back()->name(), QStringLiteral("Näme39"));
     QCOMPARE(root->values().back().name, QStringLiteral("Näme00"));
     QCOMPARE(tree.find(u"hkey_classes_root\\NÄME07\\sUB"), tree.find(u"HKCR\\Näme07\\Sub"));
     QVERIFY(tree.find(u"HKCR\\Näme07\\Sub"));
@@ -477,6 +482,19 @@ void TestRegFile::treeLookupsIgnoreCaseAndKeepOrder() {
     QVERIFY(tree.find(u"HKCR\\Näme00\\Sub"));
     QVERIFY(root->removeValue(u"näme05"));
     QVERIFY(root->value(u"NÄME04") && root->value(u"näme06") && !root->value(u"Näme05"));
+
+    // Unit by unit in lower case: "_" sorts before the letters, a prefix first, "Ä" as "ä".
+    Key* order = tree.createPath(u"HKCR\\Order");
+    const QStringList scrambled{"z", "A_B", "ä", "b", "10", "AZB", "_x", "a b", "9", "a", "Ab", "aA"};
+    for (const QString& n : scrambled)
+        order->ensureSubkey(n);
+    QStringList listed;
+    for (const auto& child : order->subkeys())
+        listed << child->name();
+    QCOMPARE(listed, QStringList({"10", "9", "_x", "a", "a b", "A_B", "aA", "Ab", "AZB", "b", "z", "ä"}));
+    QCOMPARE(order->ensureSubkey(u"Ä")->name(), QStringLiteral("ä"));
+    QCOMPARE(order->subkeys().size(), size_t(scrambled.size()));
+    QVERIFY(compareKeyNames(u"Ab", u"aB") == 0 && compareKeyNames(u"A_", u"AZ") < 0);
 
     QVERIFY(!tree.find(u""));
     QVERIFY(!tree.find(u"HKCR\\\\Näme00"));

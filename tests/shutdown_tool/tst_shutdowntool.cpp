@@ -1,3 +1,4 @@
+#include "FaultyFileOps.h"
 #include "ShutdownCommand.h"
 
 #include <QDateTime>
@@ -43,6 +44,8 @@ private slots:
     void withoutSandboxFails_data();
     void withoutSandboxFails();
     void simultaneousSchedulesLeaveOnePlan();
+    void failedPlanWritesAreReported_data();
+    void failedPlanWritesAreReported();
 
 private:
     QString planPath() const {
@@ -264,6 +267,63 @@ void TestShutdownTool::simultaneousSchedulesLeaveOnePlan() {
     QCOMPARE(scheduled, 1);
     QCOMPARE(refused, 5);
     QVERIFY(planDue().isValid());
+}
+
+void TestShutdownTool::failedPlanWritesAreReported_data() {
+    QTest::addColumn<bool>("byBudget"); // fill the disk after N bytes, or fail the N-th call
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("disk full after every byte count")
+        << true << int(ENOSPC) << "There is not enough space on the disk.(112)";
+    QTest::newRow("every call, disk full")
+        << false << int(ENOSPC) << "There is not enough space on the disk.(112)";
+    QTest::newRow("every call, access denied") << false << int(EACCES) << "Access is denied.(5)";
+    QTest::newRow("every call, read-only") << false << int(EROFS) << "Access is denied.(5)";
+}
+
+// A plan that cannot be written is never reported as scheduled (silence means success to the
+// page): the platform's text, exit 1, no plan and no temporary file left.
+void TestShutdownTool::failedPlanWritesAreReported() {
+    QFETCH(bool, byBudget);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    const QDateTime now = QDateTime::fromString("2030-01-01T12:00:00Z", Qt::ISODate);
+    FaultyFileOps clean;
+    {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        QCOMPARE(shutdowntool::run({"-s", "-t", "60"}, m_dir->path(), now, o, e, clean), 0);
+    }
+    const QByteArray plan = planContent();
+    QVERIFY(!plan.isEmpty());
+    const int steps = byBudget ? int(clean.written) : clean.calls;
+    for (int step = 0; step < steps; ++step) {
+        QVERIFY(QFile::remove(planPath()));
+        FaultyFileOps ops;
+        if (byBudget)
+            ops.budget = step;
+        else
+            ops.failCall = step;
+        ops.failError = error;
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int code = shutdowntool::run({"-s", "-t", "60"}, m_dir->path(), now, o, e, ops);
+        QCOMPARE(code, int(shutdowntool::Failure));
+        QVERIFY2(err.contains(text), qPrintable(err));
+        QVERIFY(out.isEmpty());
+        QVERIFY(!QFile::exists(planPath()));
+        QCOMPARE(QDir(m_dir->path()).entryList({"shutdown.plan*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        if (QTest::currentTestFailed()) {
+            qWarning("at step %d", step);
+            return;
+        }
+        // Put the plan back for the next round.
+        QString o2, e2;
+        QTextStream o2s(&o2), e2s(&e2);
+        QCOMPARE(shutdowntool::run({"-s", "-t", "60"}, m_dir->path(), now, o2s, e2s), 0);
+        QCOMPARE(planContent(), plan);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShutdownTool)

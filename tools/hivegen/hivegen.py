@@ -43,6 +43,17 @@ class Key:
         return self
 
 
+def name_order(name):
+    """The registry's enumeration order of key names: UTF-16 unit by unit, each in lower case."""
+    units = []
+    raw = name.encode("utf-16-le")
+    for i in range(0, len(raw), 2):
+        unit = raw[i] | raw[i + 1] << 8
+        lower = chr(unit).lower() if unit < 0xD800 or unit > 0xDFFF else chr(unit)
+        units.append(ord(lower) if len(lower) == 1 and ord(lower) <= 0xFFFF else unit)
+    return units
+
+
 def quote(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -173,7 +184,7 @@ def write(root, out):
         pending[0] += len(text)
         if pending[0] > 1 << 20:
             flush()
-        for child in reversed(list(key.subkeys.values())):
+        for child in sorted(key.subkeys.values(), key=lambda k: name_order(k.name), reverse=True):
             stack.append((child, path + "\\" + child.name))
     flush()
 

@@ -3,32 +3,36 @@
 #include "RegParser.h"
 #include "RegWriter.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+const QByteArray kStampTag = "olvex sorted hive 1\n";
 
 QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool syncPath(const QByteArray& path, int flags) {
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+QByteArray stampFields(const struct stat& st) {
+    return kStampTag + QByteArray::number(qulonglong(st.st_dev)) + ' ' +
+           QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size)) + ' ' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + ' ' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ' ' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + ' ' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_nsec)) + '\n';
 }
 
 } // namespace
 
-HiveStore::HiveStore(const QString& hivePath) : m_path(hivePath) {}
+HiveStore::HiveStore(const QString& hivePath, FileOps& ops) : m_path(hivePath), m_ops(ops) {}
 
 HiveStore::~HiveStore() {
     unlock();
@@ -62,9 +66,38 @@ void HiveStore::unlock() {
     }
 }
 
-bool HiveStore::load(regfile::KeyTree* tree, QString* error) const {
+QByteArray HiveStore::stampOf(const QByteArray& path) const {
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 ? stampFields(st) : QByteArray();
+}
+
+bool HiveStore::open(QString* error) {
+    m_file.close();
+    m_sorted = false;
+    m_file.setFileName(m_path);
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (!QFileInfo::exists(m_path))
+            return true;
+        *error = QStringLiteral("cannot open %1: %2").arg(m_path, m_file.errorString());
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(m_file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_file.close();
+        *error = QStringLiteral("%1 is not a regular file").arg(m_path);
+        return false;
+    }
+    if (m_lockFd >= 0) {
+        char stamp[256];
+        const ssize_t n = ::pread(m_lockFd, stamp, sizeof stamp, 0);
+        m_sorted = n > 0 && QByteArray(stamp, int(n)) == stampFields(st);
+    }
+    return true;
+}
+
+bool HiveStore::load(regfile::KeyTree* tree, QString* error) {
     tree->clear();
-    if (!QFileInfo::exists(m_path))
+    if (!m_file.isOpen())
         return true;
     regfile::ParseError parseError;
     if (!regfile::loadTreeFile(m_path, tree, &parseError)) {
@@ -74,34 +107,89 @@ bool HiveStore::load(regfile::KeyTree* tree, QString* error) const {
     return true;
 }
 
-bool HiveStore::save(const regfile::KeyTree& tree, QString* error) const {
-    // One fixed temporary name: only the holder of the exclusive lock writes it, and a leftover from
-    // a killed process is simply overwritten.
-    const QString temporary = m_path + QStringLiteral(".new");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot create %1: %2").arg(temporary, file.errorString());
+// Forgets the old stamp before the hive changes: a process killed after the rename must not leave a
+// stamp that a same-sized hive could match.
+bool HiveStore::save(const regfile::KeyTree& tree, Failure* failure) {
+    AtomicFile out(m_ops);
+    if (!out.open(m_path, m_path + QStringLiteral(".new"))) {
+        *failure = {out.error(), QStringLiteral("cannot create %1.new: %2").arg(m_path, out.errorString())};
         return false;
     }
+    // The writer's own buffer goes through the same calls as every other write.
+    class Sink : public QIODevice {
+    public:
+        explicit Sink(AtomicFile& file) : m_out(file) { QIODevice::open(QIODevice::WriteOnly); }
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char* data, qint64 size) override {
+            return m_out.write(data, size) ? size : -1;
+        }
+
+    private:
+        AtomicFile& m_out;
+    } sink(out);
     QString writeError;
-    bool ok = regfile::writeExport(tree, file, &writeError) && file.flush();
-    if (ok && ::fsync(file.handle()) != 0) {
-        writeError = systemError();
-        ok = false;
-    }
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot write %1: %2")
-                     .arg(temporary, writeError.isEmpty() ? file.errorString() : writeError);
-        QFile::remove(temporary);
+    if (!regfile::writeExport(tree, sink, &writeError)) {
+        *failure = {out.error(), QStringLiteral("cannot write %1.new: %2").arg(m_path, out.errorString())};
         return false;
     }
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        *error = QStringLiteral("cannot replace %1: %2").arg(m_path, systemError());
-        QFile::remove(temporary);
+    return commit(out, failure);
+}
+
+bool HiveStore::save(const std::vector<Splice>& splices, Failure* failure) {
+    AtomicFile out(m_ops);
+    if (!out.open(m_path, m_path + QStringLiteral(".new"))) {
+        *failure = {out.error(), QStringLiteral("cannot create %1.new: %2").arg(m_path, out.errorString())};
         return false;
     }
-    // Make the rename itself durable.
-    syncPath(QFile::encodeName(QFileInfo(m_path).absolutePath()), O_RDONLY | O_DIRECTORY);
+    const int from = m_file.handle();
+    qint64 at = 0;
+    for (const Splice& splice : splices) {
+        if (!out.copy(from, at, splice.begin - at) || !out.write(splice.bytes)) {
+            *failure = {out.error(),
+                        QStringLiteral("cannot write %1.new: %2").arg(m_path, out.errorString())};
+            return false;
+        }
+        at = splice.end;
+    }
+    if (!out.copy(from, at, m_file.size() - at)) {
+        *failure = {out.error(), QStringLiteral("cannot write %1.new: %2").arg(m_path, out.errorString())};
+        return false;
+    }
+    return commit(out, failure);
+}
+
+bool HiveStore::commit(AtomicFile& out, Failure* failure) {
+    if (m_lockFd >= 0 && ::ftruncate(m_lockFd, 0) != 0) {
+        *failure = {errno, QStringLiteral("cannot update %1.lock: %2").arg(m_path, systemError())};
+        return false;
+    }
+    if (!out.commit()) {
+        *failure = {out.error(), QStringLiteral("cannot replace %1: %2").arg(m_path, out.errorString())};
+        return false;
+    }
+    rememberSorted();
     return true;
+}
+
+// The file's time stamps come from a clock that ticks every few milliseconds: a hive rewritten in
+// place within the tick of this rename, at the same size, would match the stamp. Waiting out that
+// tick (a few ms at most) makes every later change show.
+void HiveStore::rememberSorted() {
+    if (m_lockFd < 0)
+        return;
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return;
+    for (int i = 0; i < 100; ++i) {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec ||
+            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) {
+            const QByteArray stamp = stampFields(st);
+            if (::pwrite(m_lockFd, stamp.constData(), size_t(stamp.size()), 0) != stamp.size())
+                (void)::ftruncate(m_lockFd, 0);
+            return;
+        }
+        QThread::usleep(500);
+    }
 }

@@ -4,9 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QTextStream>
+#include <cerrno>
 #include <optional>
+#include <unistd.h>
 
 namespace shutdowntool {
 namespace {
@@ -107,10 +108,28 @@ int fail(QTextStream& err, const QString& message) {
     return Failure;
 }
 
+// The platform's own texts for a full disk and a refused write; anything else in our words.
+int failWrite(QTextStream& err, int error, const QString& message) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        err << "There is not enough space on the disk.(112)\n";
+        return Failure;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        err << "Access is denied.(5)\n";
+        return Failure;
+    default:
+        return fail(err, message);
+    }
+}
+
 } // namespace
 
 int run(const QStringList& arguments, const QString& sandboxFolder, const QDateTime& now, QTextStream& out,
-        QTextStream& err) {
+        QTextStream& err, FileOps& files) {
     Q_UNUSED(out); // success is silent, as on the platform
     QString problem;
     const auto request = parse(arguments, &problem);
@@ -130,8 +149,14 @@ int run(const QStringList& arguments, const QString& sandboxFolder, const QDateT
 
     // Reading the plan and acting on it is one step: two stand-ins at once never both schedule.
     QLockFile lock(planPath + QStringLiteral(".lock"));
-    if (!lock.tryLock(10000))
+    if (!lock.tryLock(10000)) {
+        if (lock.error() == QLockFile::PermissionError)
+            return failWrite(err, EACCES, QString());
+        if (lock.error() == QLockFile::UnknownError)
+            return fail(err,
+                        QStringLiteral("cannot create the lock file of the plan in \"%1\".").arg(planPath));
         return fail(err, QStringLiteral("the plan in \"%1\" is locked by another process.").arg(planPath));
+    }
 
     bool readFailed = false;
     const auto due = readPlan(planPath, &readFailed);
@@ -145,8 +170,8 @@ int run(const QStringList& arguments, const QString& sandboxFolder, const QDateT
             err << kNothingToAbort << '\n';
             return NoShutdownInProgress;
         }
-        if (!QFile::remove(planPath))
-            return fail(err, QStringLiteral("cannot remove the plan \"%1\".").arg(planPath));
+        if (::unlink(QFile::encodeName(planPath).constData()) != 0)
+            return failWrite(err, errno, QStringLiteral("cannot remove the plan \"%1\".").arg(planPath));
         return Success;
     }
 
@@ -154,12 +179,13 @@ int run(const QStringList& arguments, const QString& sandboxFolder, const QDateT
         err << kAlreadyScheduled << '\n';
         return ShutdownAlreadyScheduled;
     }
-    QSaveFile file(planPath);
+    AtomicFile file(files);
     const QByteArray content =
         now.toUTC().addSecs(request->delaySeconds).toString(Qt::ISODateWithMs).toLatin1() + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return fail(err,
-                    QStringLiteral("cannot record the plan in \"%1\": %2").arg(planPath, file.errorString()));
+    if (!file.open(planPath) || !file.write(content) || !file.commit())
+        return failWrite(
+            err, file.error(),
+            QStringLiteral("cannot record the plan in \"%1\": %2").arg(planPath, file.errorString()));
     return Success;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileOps.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,10 @@ inline constexpr qint64 kDefaultDelaySeconds = 30;
 inline constexpr qint64 kMaxDelaySeconds = 315360000; // ten years, the platform tool's own limit
 
 // arguments: the command line without the program name. The platform's answers (conflict, nothing
-// to abort) and every error go to err; success prints nothing.
+// to abort) and every error go to err; success prints nothing. The plan is written through `files`;
+// a plan that cannot be written or removed fails with the platform's text (a full disk, access
+// denied) and leaves the old state.
 int run(const QStringList& arguments, const QString& sandboxFolder, const QDateTime& now, QTextStream& out,
-        QTextStream& err);
+        QTextStream& err, FileOps& files = FileOps::system());
 
 } // namespace shutdowntool
