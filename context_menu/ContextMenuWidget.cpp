@@ -2,12 +2,14 @@
 
 #include "config/AppConfig.h"
 #include "context_menu/core/ArchiveStore.h"
+#include "context_menu/core/EntryDetails.h"
 #include "context_menu/core/MenuScanner.h"
 #include "context_menu/core/RegRunner.h"
 #include "context_menu/core/RuleSet.h"
 #include "context_menu/core/StorageLocator.h"
 #include "platform/AdminCheck.h"
 #include "platform/Dialogs.h"
+#include "platform/IndirectString.h"
 #include "platform/RegistryReader.h"
 #include "platform/ToolLocator.h"
 
@@ -27,6 +29,8 @@ ContextMenuWidget::ContextMenuWidget(const ContextMenuDeps& deps, QWidget* paren
     : QWidget(parent), m_deps(deps) {
     if (!m_deps.registry)
         m_deps.registry = createSystemRegistryReader();
+    if (!m_deps.indirectStrings)
+        m_deps.indirectStrings = createSystemIndirectStringResolver();
     if (m_deps.regProgram.isEmpty())
         m_deps.regProgram = platformToolProgram(QStringLiteral("reg"));
     if (m_deps.paths.isEmpty())
@@ -117,6 +121,7 @@ void ContextMenuWidget::setupUI() {
     m_listWidget->setFrameShape(QFrame::NoFrame);
     m_listWidget->setSelectionMode(QAbstractItemView::NoSelection);
     m_listWidget->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    layout->addWidget(createSearchField());
     layout->addWidget(m_listWidget);
 }
 
@@ -181,6 +186,7 @@ void ContextMenuWidget::updateStatusLabel() {
                                    .arg(counts.total)
                                    .arg(counts.active)
                                    .arg(counts.disabled));
+    updateSearchStatus();
 }
 
 void ContextMenuWidget::findDisabledFolder() {
@@ -198,6 +204,8 @@ void ContextMenuWidget::findDisabledFolder() {
     QTimer::singleShot(0, this, [this, title, text] { Dialogs::critical(this, title, text); });
 }
 
-MenuScanner ContextMenuWidget::scanner() const { return MenuScanner(*m_deps.registry, m_filter); }
+MenuScanner ContextMenuWidget::scanner() const {
+    return MenuScanner(*m_deps.registry, m_filter, m_deps.indirectStrings.get());
+}
 
 ArchiveStore ContextMenuWidget::archiveStore() const { return ArchiveStore(m_disabledFolderPath, *m_runner); }
