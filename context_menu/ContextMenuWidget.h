@@ -29,11 +29,12 @@ class RegistryReader;
 
 // What the page needs from the operating system and the program; empty members take the defaults.
 struct ContextMenuDeps {
-    std::shared_ptr<RegistryReader> registry;                // createSystemRegistryReader()
-    std::shared_ptr<IndirectStringResolver> indirectStrings; // createSystemIndirectStringResolver()
-    std::function<bool()> isAdmin;                           // checkAdminRights()
-    QString regProgram;                                      // platformToolProgram("reg")
-    AppPaths paths;                                          // AppConfig::paths()
+    std::shared_ptr<RegistryReader> registry; // createSystemRegistryReader()
+    std::function<bool()> isAdmin;            // checkAdminRights()
+    QString regProgram;                       // platformToolProgram("reg")
+    AppPaths paths;                           // AppConfig::paths()
+    // createSystemIndirectStringResolver(): what "@file,-id" menu names stand for
+    std::shared_ptr<IndirectStringResolver> indirectStrings;
 };
 
 // The Context Menu Manager page: the view over the context menu's logic. It owns the widgets and

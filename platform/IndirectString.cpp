@@ -18,7 +18,8 @@ TableIndirectStringResolver::TableIndirectStringResolver(const QString& table) {
 }
 
 QString TableIndirectStringResolver::lookupKey(const QString& indirect) {
-    static const QRegularExpression form(QStringLiteral("^@([^,;]*[^,;\\\\/]),(-?[0-9]+)(;.*)?$"));
+    // The id follows the last comma: folder names may hold commas themselves.
+    static const QRegularExpression form(QStringLiteral("^@(.*[^\\\\/]),(-?[0-9]+)(;.*)?$"));
     const QRegularExpressionMatch match = form.match(indirect);
     if (!match.hasMatch())
         return QString();
