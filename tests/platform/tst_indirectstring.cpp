@@ -25,7 +25,8 @@ void TestIndirectString::lookupKey_data() {
                                      << "shell32.dll,-1";
     QTest::newRow("positive index") << "@shell32.dll,12"
                                     << "shell32.dll,12";
-    QTest::newRow("comma in a folder name") << "@C:\\Tools, Inc\\acme.dll,-7" << "acme.dll,-7";
+    QTest::newRow("comma in a folder name") << "@C:\\Tools, Inc\\acme.dll,-7"
+                                            << "acme.dll,-7";
     QTest::newRow("version suffix") << "@shell32.dll,-8506;v1"
                                     << "shell32.dll,-8506";
     QTest::newRow("no @") << "shell32.dll,-8506"
