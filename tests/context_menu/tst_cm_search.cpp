@@ -1,9 +1,12 @@
 #include "CmTestSupport.h"
 #include "ContextMenuTestSupport.h"
+#include "platform/HiveRegistryReader.h"
+#include "platform/IndirectString.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -29,6 +32,7 @@ private slots:
     void rowTooltipsAddDetailsAfterTheirOwnText();
     void detailsDialogFromTheRowOrTheKeyboard_data();
     void detailsDialogFromTheRowOrTheKeyboard();
+    void seedHiveNamesResolvedWithTheShippedRules();
 
 private:
     std::unique_ptr<ContextMenuWidget> page(bool admin = true);
@@ -261,6 +265,42 @@ void TestSearch::detailsDialogFromTheRowOrTheKeyboard() {
     dialog->findChild<QPushButton*>(QStringLiteral("copyKeyPathsButton"))->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), kZipKey);
     dialog->close();
+}
+
+void TestSearch::seedHiveNamesResolvedWithTheShippedRules() {
+    QFile rules(QStringLiteral(OLVEX_SOURCE_DIR "/data/rule.json"));
+    QVERIFY(rules.open(QIODevice::ReadOnly));
+    m_root->writeRules(rules.readAll());
+    const QString hive = m_root->filePath(QStringLiteral("hive.reg"));
+    QVERIFY(QFile::copy(QStringLiteral(OLVEX_SOURCE_DIR "/data/sandbox/HKEY_CLASSES_ROOT.reg"), hive));
+    // The sandbox's own table on every face: the system's texts differ from it.
+    QFile table(QStringLiteral(OLVEX_SOURCE_DIR "/data/sandbox/indirect_strings.txt"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    ContextMenuDeps deps;
+    deps.registry = std::make_shared<HiveRegistryReader>(hive);
+    deps.isAdmin = [] { return true; };
+    deps.regProgram = m_root->filePath(QStringLiteral("no-such-reg"));
+    deps.indirectStrings = std::make_shared<TableIndirectStringResolver>(QString::fromUtf8(table.readAll()));
+    auto w = std::make_unique<ContextMenuWidget>(deps);
+    A::findDisabledFolder(*w);
+    A::refreshList(*w);
+
+    const ItemKeyMap& active = A::active(*w);
+    QCOMPARE(active.value(QStringLiteral("Display settings")),
+             QStringList{R + QStringLiteral("DesktopBackground\\shell\\Display")});
+    QCOMPARE(active.value(QStringLiteral("Turn on Volume Encryption")),
+             QStringList{R + QStringLiteral("Drive\\shell\\encrypt-volume")});
+    // Explorer's own verbs resolve too, and the shipped rules keep them hidden.
+    for (const QString& hidden : {QStringLiteral("Open in new window"), QStringLiteral("Pin to Quick access"),
+                                  QStringLiteral("Search"), QStringLiteral("Open"), QStringLiteral("Print")})
+        QVERIFY2(!active.contains(hidden), qPrintable(hidden));
+    // References the table does not know stay hidden, as every reference was before.
+    for (const QString& name : active.keys())
+        QVERIFY2(!name.startsWith(QLatin1Char('@')), qPrintable(name));
+    for (const QStringList& keys : active) {
+        QVERIFY(!keys.contains(R + QStringLiteral("Msi.Package\\shell\\repair")));
+        QVERIFY(!keys.contains(R + QStringLiteral("Msi.Package\\shell\\Uninstall")));
+    }
 }
 
 QTEST_MAIN(TestSearch)
