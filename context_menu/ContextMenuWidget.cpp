@@ -2,12 +2,14 @@
 
 #include "config/AppConfig.h"
 #include "context_menu/core/ArchiveStore.h"
+#include "context_menu/core/EntryDetails.h"
 #include "context_menu/core/MenuScanner.h"
 #include "context_menu/core/RegRunner.h"
 #include "context_menu/core/RuleSet.h"
 #include "context_menu/core/StorageLocator.h"
 #include "platform/AdminCheck.h"
 #include "platform/Dialogs.h"
+#include "platform/IndirectString.h"
 #include "platform/RegistryReader.h"
 #include "platform/ToolLocator.h"
 
@@ -27,6 +29,8 @@ ContextMenuWidget::ContextMenuWidget(const ContextMenuDeps& deps, QWidget* paren
     : QWidget(parent), m_deps(deps) {
     if (!m_deps.registry)
         m_deps.registry = createSystemRegistryReader();
+    if (!m_deps.indirectStrings)
+        m_deps.indirectStrings = createSystemIndirectStringResolver();
     if (m_deps.regProgram.isEmpty())
         m_deps.regProgram = platformToolProgram(QStringLiteral("reg"));
     if (m_deps.paths.isEmpty())
@@ -118,6 +122,7 @@ void ContextMenuWidget::setupUI() {
     m_listWidget->setSelectionMode(QAbstractItemView::NoSelection);
     m_listWidget->setStyleSheet(QStringLiteral("background-color: transparent;"));
     m_listWidget->setFocusPolicy(Qt::NoFocus); // rows take focus; a focused list marks a strip under one
+    layout->addWidget(createSearchField());
     layout->addWidget(m_listWidget);
 }
 
@@ -191,6 +196,7 @@ void ContextMenuWidget::updateStatusLabel() {
                                    .arg(counts.total)
                                    .arg(counts.active)
                                    .arg(counts.disabled));
+    updateSearchStatus();
 }
 
 void ContextMenuWidget::showFailure(const QString& text) {
@@ -214,7 +220,9 @@ void ContextMenuWidget::findDisabledFolder() {
     QTimer::singleShot(0, this, [this, title, text] { Dialogs::critical(this, title, text); });
 }
 
-MenuScanner ContextMenuWidget::scanner() const { return MenuScanner(*m_deps.registry, m_filter); }
+MenuScanner ContextMenuWidget::scanner() const {
+    return MenuScanner(*m_deps.registry, m_filter, m_deps.indirectStrings.get());
+}
 
 ArchiveStore ContextMenuWidget::archiveStore() const {
     return ArchiveStore(m_disabledFolderPath, *m_runner, *m_deps.registry);

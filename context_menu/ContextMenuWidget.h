@@ -14,8 +14,12 @@
 #include <memory>
 
 class ArchiveStore;
+class EntryDetails;
+class IndirectStringResolver;
 class MenuScanner;
+class QEvent;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QShowEvent;
@@ -29,6 +33,8 @@ struct ContextMenuDeps {
     std::function<bool()> isAdmin;            // checkAdminRights()
     QString regProgram;                       // platformToolProgram("reg")
     AppPaths paths;                           // AppConfig::paths()
+    // createSystemIndirectStringResolver(): what "@file,-id" menu names stand for
+    std::shared_ptr<IndirectStringResolver> indirectStrings;
 };
 
 // The Context Menu Manager page: the view over the context menu's logic. It owns the widgets and
@@ -46,6 +52,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Row tooltips, Escape in the search field, and the details of a row asked for by its context
+    // menu (EntryDetailsView.cpp).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void onSelectFolderClicked();
@@ -75,6 +84,18 @@ private:
     // the click: the user acted on a list that no longer exists.
     void toggleItem(const QString& name, const QPointer<QPushButton>& button);
 
+    // The search field above the list (EntrySearchView.cpp): hides the rows it does not match and
+    // says how many are shown in the status line.
+    QLineEdit* createSearchField();
+    void applySearch();
+    void updateSearchStatus();
+    // Everything a freshly built list needs beyond its rows: the search, the details.
+    void afterListRebuilt();
+    // Where an entry appears and what it runs (EntryDetailsView.cpp).
+    QString entryDetailsText(const QString& name, bool full);
+    void showEntryDetails(const QString& name);
+    QString rowName(int row) const;
+
     MenuScanner scanner() const;
     ArchiveStore archiveStore() const;
 
@@ -99,4 +120,7 @@ private:
     int m_restoreFailures = 0; // entries of the current Restore All run that stayed disabled
     bool m_refreshing = false; // refreshList lets the event loop run once; no second rescan inside it
     bool m_statusShowsFailure = false;
+
+    QLineEdit* m_searchField = nullptr;
+    std::unique_ptr<EntryDetails> m_details; // made when first asked for, dropped with every rebuilt list
 };

@@ -105,6 +105,7 @@ void ContextMenuWidget::refreshList() {
         item->setSizeHint(QSize(0, 50));
         m_listWidget->setItemWidget(item, button);
     }
+    afterListRebuilt();
     m_listWidget->setUpdatesEnabled(true);
     m_refreshing = false;
 }

@@ -1,6 +1,7 @@
 #include "context_menu/core/MenuScanner.h"
 
 #include "context_menu/core/NameFilter.h"
+#include "platform/IndirectString.h"
 #include "platform/RegistryReader.h"
 
 #include <QRegularExpression>
@@ -63,9 +64,10 @@ void MenuScanner::scanShellVerbs(const QString& shellPath, ItemKeyMap& items) co
     const QStringList verbs = shell->childGroups();
     for (const QString& verb : verbs) {
         shell->beginGroup(verb);
-        QString rawName = shell->value(QStringLiteral("MUIVerb"));
+        // A MUIVerb wins over the default value even when it stays an unresolved reference.
+        QString rawName = resolveIndirect(shell->value(QStringLiteral("MUIVerb")));
         if (rawName.isEmpty())
-            rawName = shell->value(QStringLiteral("."));
+            rawName = resolveIndirect(shell->value(QStringLiteral(".")));
         shell->endGroup();
         if (rawName.isEmpty())
             rawName = verb;
@@ -93,7 +95,14 @@ QString MenuScanner::resolveClsidName(const QString& keyName) const {
         const QString name =
             m_registry.open(kRoot + QLatin1String("\\CLSID\\") + keyName)->value(QStringLiteral("."));
         if (!name.isEmpty())
-            return name;
+            return resolveIndirect(name);
     }
     return keyName;
+}
+
+QString MenuScanner::resolveIndirect(const QString& name) const {
+    if (!m_strings || !name.startsWith(QLatin1Char('@')))
+        return name;
+    const QString text = m_strings->resolve(name);
+    return text.isEmpty() ? name : text;
 }

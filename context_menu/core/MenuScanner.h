@@ -4,17 +4,22 @@
 
 #include <QString>
 
+class IndirectStringResolver;
 class NameFilter;
 class RegistryReader;
 
 // Finds the Explorer context-menu entries present in the registry: shell verbs and shell extension
-// handlers under HKEY_CLASSES_ROOT, named and filtered by a NameFilter. Reads only.
+// handlers under HKEY_CLASSES_ROOT, named and filtered by a NameFilter. Reads only. Names that are
+// references into a library's string table ("@file,-id") are resolved first when `strings` can;
+// the filter hides the ones it cannot.
 class MenuScanner {
 public:
     // Menu texts longer than this are cut and marked with "...".
     static constexpr int kMaxNameLength = 256;
 
-    MenuScanner(RegistryReader& registry, const NameFilter& filter) : m_registry(registry), m_filter(filter) {}
+    MenuScanner(RegistryReader& registry, const NameFilter& filter,
+                const IndirectStringResolver* strings = nullptr)
+        : m_registry(registry), m_filter(filter), m_strings(strings) {}
 
     // Walks every place where entries live and appends them to `items`.
     void scanActiveRegistry(ItemKeyMap& items) const;
@@ -24,6 +29,10 @@ public:
     QString resolveClsidName(const QString& keyName) const;
 
 private:
+    // The text a reference stands for, or `name` itself when it is none or cannot be resolved.
+    QString resolveIndirect(const QString& name) const;
+
     RegistryReader& m_registry;
     const NameFilter& m_filter;
+    const IndirectStringResolver* m_strings;
 };

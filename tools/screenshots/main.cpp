@@ -8,8 +8,11 @@
 #include "Sandbox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -88,6 +91,29 @@ int main(int argc, char* argv[]) {
             const QString toggled = QDir(outDir).filePath(QStringLiteral("page-%1-toggled.png").arg(i));
             window.grab().save(toggled);
             std::printf("%s\n", qPrintable(toggled));
+
+            // The search field in use, then the details of the first entry it leaves.
+            if (auto* search = stack->currentWidget()->findChild<QLineEdit*>(QStringLiteral("searchField"))) {
+                search->setText(QStringLiteral("quill"));
+                settle(200);
+                const QString searched = QDir(outDir).filePath(QStringLiteral("page-%1-search.png").arg(i));
+                window.grab().save(searched);
+                std::printf("%s\n", qPrintable(searched));
+
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(search, &enter);
+                settle(300);
+                if (auto* dialog =
+                        stack->currentWidget()->findChild<QDialog*>(QStringLiteral("entryDetailsDialog"))) {
+                    const QString details =
+                        QDir(outDir).filePath(QStringLiteral("page-%1-details.png").arg(i));
+                    dialog->grab().save(details);
+                    std::printf("%s\n", qPrintable(details));
+                    dialog->close();
+                }
+                search->clear();
+                settle(200);
+            }
         }
 
         // The same page at its full height, so long pages show everything once.

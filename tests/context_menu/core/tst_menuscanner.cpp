@@ -2,6 +2,7 @@
 #include "context_menu/core/MenuScanner.h"
 #include "context_menu/core/NameFilter.h"
 #include "context_menu/core/RuleSet.h"
+#include "platform/IndirectString.h"
 
 #include <QTest>
 
@@ -16,6 +17,8 @@ private slots:
     void longNamesAreCutAtExactly256();
     void resolveClsidName_data();
     void resolveClsidName();
+    void indirectNames_data();
+    void indirectNames();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -181,6 +184,56 @@ void TestMenuScanner::resolveClsidName() {
     reg->setValue(R + QStringLiteral("CLSID\\{xyz}"), QStringLiteral("."), QStringLiteral("Not a class id"));
     const NameFilter filter;
     QCOMPARE(MenuScanner(*reg, filter).resolveClsidName(keyName), expected);
+}
+
+void TestMenuScanner::indirectNames_data() {
+    QTest::addColumn<QString>("muiVerb");
+    QTest::addColumn<QString>("defaultValue");
+    QTest::addColumn<QStringList>("expected"); // the entry names the scan lists
+
+    const QString known = QStringLiteral("@%SystemRoot%\\system32\\shell32.dll,-8506");
+    const QString unknown = QStringLiteral("@shell32.dll,-9999");
+    QTest::newRow("MUIVerb resolved") << known << QString() << QStringList{QStringLiteral("Open here")};
+    QTest::newRow("default value resolved") << QString() << known << QStringList{QStringLiteral("Open here")};
+    QTest::newRow("unresolved MUIVerb still wins over readable text")
+        << unknown << QStringLiteral("Readable") << QStringList();
+    QTest::newRow("unresolved default value hidden") << QString() << unknown << QStringList();
+    QTest::newRow("resolved text goes through the filter")
+        << QStringLiteral("@shell32.dll,-1") << QString() << QStringList();
+    QTest::newRow("resolved text cut at 256")
+        << QStringLiteral("@shell32.dll,-2") << QString()
+        << QStringList{QString(256, QLatin1Char('L')) + QStringLiteral("...")};
+    QTest::newRow("not of the form @file,-id") << QStringLiteral("@Open here") << QString() << QStringList();
+}
+
+void TestMenuScanner::indirectNames() {
+    QFETCH(QString, muiVerb);
+    QFETCH(QString, defaultValue);
+    QFETCH(QStringList, expected);
+    const TableIndirectStringResolver strings(QStringLiteral("shell32.dll,-8506\tOpen here\n"
+                                                             "shell32.dll,-1\tOpen\n"
+                                                             "shell32.dll,-2\t") +
+                                              QString(300, QLatin1Char('L')));
+    m_root->writeRules(R"({"filtering": {"exact_skip_list": ["open"]}})");
+    const NameFilter filter(RuleSet::load(m_root->ruleJsonPath()));
+    MapRegistry reg;
+    const QString verb = R + QStringLiteral("Directory\\shell\\cmd");
+    reg.addKey(verb);
+    if (!muiVerb.isEmpty())
+        reg.setValue(verb, QStringLiteral("MUIVerb"), muiVerb);
+    if (!defaultValue.isEmpty())
+        reg.setValue(verb, QStringLiteral("."), defaultValue);
+
+    ItemKeyMap found;
+    MenuScanner(reg, filter, &strings).scanActiveRegistry(found);
+    QCOMPARE(found.keys(), expected);
+    for (const QStringList& keys : std::as_const(found))
+        QCOMPARE(keys, QStringList{verb});
+
+    // Without a resolver every reference stays as the registry holds it, and is hidden.
+    ItemKeyMap unresolved;
+    MenuScanner(reg, filter).scanActiveRegistry(unresolved);
+    QVERIFY(unresolved.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMenuScanner)

@@ -1,0 +1,95 @@
+#include "context_menu/ContextMenuWidget.h"
+#include "context_menu/core/EntryDetails.h"
+#include "context_menu/core/EntrySearch.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+QStringList keyPathsOf(const MenuEntries& entries, const QString& name) {
+    QStringList keys = entries.activeItems().value(name);
+    keys += entries.disabledItems().value(name);
+    return keys;
+}
+
+} // namespace
+
+QLineEdit* ContextMenuWidget::createSearchField() {
+    m_searchField = new QLineEdit(this);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search entries"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setToolTip(
+        QStringLiteral("Shows the entries whose name or registry key contains the text.\n"
+                       "Enter: details of the first entry shown. Escape: clear."));
+    m_searchField->setStyleSheet(
+        QStringLiteral("QLineEdit { font-size: 14px; color: #333; padding: 6px; "
+                       "border: 1px solid #ccc; border-radius: 4px; background: white; }"
+                       "QLineEdit:focus { border: 1px solid #0078d4; }"));
+    connect(m_searchField, &QLineEdit::textChanged, this, [this] { applySearch(); });
+    m_searchField->installEventFilter(this); // Escape clears it
+
+    // The rows of a read-only page cannot take the focus; this way every entry's details are still
+    // within reach of the keyboard.
+    connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
+        for (int row = 0; row < m_listWidget->count(); ++row) {
+            if (!m_listWidget->isRowHidden(row)) {
+                showEntryDetails(rowName(row));
+                return;
+            }
+        }
+    });
+    return m_searchField;
+}
+
+QString ContextMenuWidget::rowName(int row) const {
+    QWidget* widget = m_listWidget->itemWidget(m_listWidget->item(row));
+    QLayout* layout = widget ? widget->layout() : nullptr;
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget()))
+            return label->text();
+    }
+    return QString();
+}
+
+void ContextMenuWidget::applySearch() {
+    if (!m_listWidget || !m_searchField)
+        return;
+    const EntrySearch search(m_searchField->text());
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        const QString name = rowName(row);
+        m_listWidget->setRowHidden(row, !search.matches(name, keyPathsOf(m_entries, name)));
+    }
+    updateSearchStatus();
+}
+
+void ContextMenuWidget::updateSearchStatus() {
+    if (!m_statusLabel || !m_searchField || !m_listWidget)
+        return;
+    static const QRegularExpression shown(QStringLiteral(" \\| Showing \\d+"));
+    QString text = m_statusLabel->text();
+    text.remove(shown);
+    if (EntrySearch(m_searchField->text()).isActive()) {
+        int visible = 0;
+        for (int row = 0; row < m_listWidget->count(); ++row)
+            visible += m_listWidget->isRowHidden(row) ? 0 : 1;
+        text += QStringLiteral(" | Showing %1").arg(visible);
+    }
+    m_statusLabel->setText(text);
+}
+
+void ContextMenuWidget::afterListRebuilt() {
+    m_details.reset();
+    m_listWidget->viewport()->installEventFilter(this);
+    for (int row = 0; row < m_listWidget->count(); ++row) {
+        if (QWidget* button = m_listWidget->itemWidget(m_listWidget->item(row)))
+            button->installEventFilter(this);
+    }
+    applySearch();
+}
