@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 // Start-up as the program does it, with the platform's own windowing plugin (under Wine the Windows
 // one: its font engine is what the offscreen plugin does not exercise). The emoji labels of the
