@@ -1,12 +1,14 @@
 #include "AppConfig.h"
 #include "AppIdentity.h"
 #include "InstanceLock.h"
+#include "FontSubstitutes.h"
 #include "Olvex.h"
 #include "Sandbox.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    selectFontEngine();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
 

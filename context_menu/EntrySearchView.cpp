@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,6 +26,10 @@ QLineEdit* ContextMenuWidget::createSearchField() {
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search entries"));
     m_searchField->setClearButtonEnabled(true);
+    m_searchField->setAccessibleName(QStringLiteral("Search entries"));
+    // The clear button is a tool button of the field's own; a screen reader should say what it does.
+    for (QToolButton* clear : m_searchField->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear search"));
     m_searchField->setToolTip(
         QStringLiteral("Shows the entries whose name or registry key contains the text.\n"
                        "Enter: details of the first entry shown. Escape: clear."));

@@ -8,3 +8,6 @@ void installFontSubstitutes() {
                                                    << QStringLiteral("Arial");
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"), closeMetrics);
 }
+
+// fontconfig and FreeType already; nothing to choose.
+void selectFontEngine() {}

@@ -1,5 +1,6 @@
 #include "HiveRegistryReader.h"
 #include "RegistryReader.h"
+#include "registry_key_win.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -21,9 +22,21 @@ private:
     mutable QSettings m_settings;
 };
 
+class AbsentKeyView : public RegistryKeyView {
+public:
+    QStringList childGroups() const override { return QStringList(); }
+    void beginGroup(const QString&) override {}
+    void endGroup() override {}
+    QString value(const QString&) const override { return QString(); }
+};
+
 class NativeRegistryReader : public RegistryReader {
 public:
     std::unique_ptr<RegistryKeyView> open(const QString& keyPath) override {
+        // The settings object opens its key for writing and creates it when it is missing, which an
+        // elevated process can: a mere scan would leave empty keys behind in the user's registry.
+        if (!win32RegistryKeyExists(keyPath.toStdWString()))
+            return std::make_unique<AbsentKeyView>();
         return std::make_unique<NativeKeyView>(keyPath);
     }
 };

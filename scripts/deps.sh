@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   xvfb xauth x11vnc fonts-noto-color-emoji fonts-liberation fonts-noto-cjk
-  mingw-w64 wine
+  mingw-w64 wine xdotool zip unzip clang-format
 )
 
 missing=()

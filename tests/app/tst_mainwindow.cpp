@@ -289,7 +289,7 @@ void TestMainWindow::tabFollowsTheScreenOnEveryPage() {
         {"powerOptionsButton", "powerSleepButton", "gameModeButton", "memoryIntegrityButton",
          "graphicsSettingsButton", "nvidiaAppIconButton", "msiAfterburnerIconButton", "gpuZIconButton",
          "furMarkIconButton"},
-        {"selectFolderButton", "restoreAllButton", "blockListButton"},
+        {"selectFolderButton", "restoreAllButton", "blockListButton", "searchField"},
     };
     for (int page = 0; page < pages.size(); ++page) {
         QList<QWidget*> stops = tabStops(page);

@@ -126,7 +126,9 @@ void TestPage::readOnlyPageAlertsOnce() {
 }
 
 void TestPage::descriptionShowsPathAsText() {
-    const QString folder = m_root->filePath(QStringLiteral("<b>store & co</b>"));
+    // Markup a name may carry on every file system (Windows forbids '<' and '>' in names): as rich
+    // text the entities would turn into "<b>".
+    const QString folder = m_root->filePath(QStringLiteral("&lt;b&gt;store & co"));
     QVERIFY(QDir().mkpath(folder));
     m_root->writeRules(
         QJsonDocument(QJsonObject{{"config", QJsonObject{{"disabled_folder", folder}}}}).toJson());
@@ -136,7 +138,7 @@ void TestPage::descriptionShowsPathAsText() {
     const QString text = description->text();
     QVERIFY2(text.startsWith(QStringLiteral("Disabled Menu Location: %1<br>").arg(folder.toHtmlEscaped())),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("&lt;b&gt;store &amp; co&lt;/b&gt;")));
+    QVERIFY(text.contains(QStringLiteral("&amp;lt;b&amp;gt;store &amp; co")));
 }
 
 void TestPage::statusCountsAnEntryInBothPlacesAsActive() {

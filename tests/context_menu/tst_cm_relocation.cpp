@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOperatingSystemVersion>
 #include <QtTest>
 
 namespace {
@@ -319,6 +320,11 @@ void TestRelocation::previousFolderHoldingTheNewOneIsKept() {
     settle(fixture);
     QString next;
     if (link) {
+        // On Windows QFile::link makes a shell shortcut, a file that the folder picker never returns;
+        // folder links there are junctions and symbolic links, which Qt cannot make and Wine does
+        // not (its mklink reports success and makes nothing). The row runs on the other face.
+        if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+            QSKIP("no folder link can be made here");
         // The picker does not resolve links, so the choice can be the previous folder in disguise.
         next = fixture.path(QStringLiteral("alias"));
         QVERIFY(QFile::link(previous, next));

@@ -1,6 +1,7 @@
 #include "CmTestSupport.h"
 #include "ContextMenuTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -153,7 +154,14 @@ void TestRestore::failedEntryIsReported() {
     const QString failedA2 =
         m_root->storage() + QLatin1Char('/') + ArchiveStore::sanitizeFileName(a2) + QStringLiteral(".reg");
     if (failingImports == QList<int>{2}) {
-        QVERIFY(log.has(QtWarningMsg, QStringLiteral("Failed to import: \"%1\"").arg(failedA2)));
+        // Alpha's two pairs come in the order the storage folder lists them, which is the file
+        // system's (NTFS lists by name, ext4 does not): the failed one is whichever came second.
+        auto exportOf = [this](const QString& key) {
+            return m_root->storage() + QLatin1Char('/') + A::sanitizeFileName(key) + QStringLiteral(".reg");
+        };
+        const QString failed = QDir::fromNativeSeparators(m_reg->calls().value(1).value(1));
+        QVERIFY2(failed == exportOf(a1) || failed == exportOf(a2), qPrintable(failed));
+        QVERIFY(log.has(QtWarningMsg, QStringLiteral("Failed to import: \"%1\"").arg(failed)));
         // Both pairs of the failed entry stay; it is listed as disabled again after the refresh.
         QCOMPARE(filesIn(m_root->storage()).size(), 4);
         QVERIFY(A::disabled(*page).contains(QStringLiteral("Alpha")));

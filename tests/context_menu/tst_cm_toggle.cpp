@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QTest>
 
@@ -44,6 +45,13 @@ using A = ContextMenuTestAccess;
 const QString R = QStringLiteral("HKEY_CLASSES_ROOT\\");
 const QString K1 = R + QStringLiteral("*\\shell\\foo");
 const QString K2 = R + QStringLiteral("Directory\\Background\\shell\\foo");
+
+// An info file as written: key path and name, one line break between them in text mode, which is
+// carriage return and line feed on Windows.
+QByteArray infoText(const QString& keyPath, const QString& name) {
+    const bool windows = QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+    return (keyPath + QLatin1String(windows ? "\r\n" : "\n") + name).toUtf8();
+}
 
 void click(ContextMenuWidget& page, const QString& name) {
     QPushButton* button = A::findButtonByName(page, name);
@@ -99,7 +107,7 @@ void TestToggle::oneKeyRoundTrip() {
     QVERIFY2(m_reg->calls().isEmpty(), "the click is handled from the event loop, not inside the signal");
     QCoreApplication::processEvents();
     QCOMPARE(m_reg->calls(), (QList<QStringList>{{"export", K1, regPath, "/y"}, {"delete", K1, "/f"}}));
-    QCOMPARE(read(base, ".txt"), (K1 + QStringLiteral("\nFoo")).toUtf8());
+    QCOMPARE(read(base, ".txt"), infoText(K1, QStringLiteral("Foo")));
     QVERIFY(exists(base, ".reg"));
     QVERIFY(
         log.has(QtDebugMsg,
@@ -294,12 +302,12 @@ void TestToggle::archivesNeverOverwriteAnotherKeysPair() {
     click(*p, QStringLiteral("First"));
     click(*p, QStringLiteral("Second"));
     click(*p, QStringLiteral("Third"));
-    QCOMPARE(read(base, ".txt"), (first + QStringLiteral("\nFirst")).toUtf8());
-    QCOMPARE(read(base + "~2", ".txt"), (second + QStringLiteral("\nSecond")).toUtf8());
+    QCOMPARE(read(base, ".txt"), infoText(first, QStringLiteral("First")));
+    QCOMPARE(read(base + "~2", ".txt"), infoText(second, QStringLiteral("Second")));
     QVERIFY(read(base, ".reg").contains(QStringLiteral("[%1]").arg(first).toUtf8()));
     QVERIFY(read(base + "~2", ".reg").contains(QStringLiteral("[%1]").arg(second).toUtf8()));
     QCOMPARE(read(orphanBase, ".reg"), QByteArray("only copy"));
-    QCOMPARE(read(orphanBase + "~2", ".txt"), (third + QStringLiteral("\nThird")).toUtf8());
+    QCOMPARE(read(orphanBase + "~2", ".txt"), infoText(third, QStringLiteral("Third")));
     QVERIFY(
         log.has(QtDebugMsg, QStringLiteral("Archive name taken by another key, archiving \"%1\" as \"%2~2\"")
                                 .arg(QString(second).replace('\\', QStringLiteral("\\\\")), base)));
@@ -324,7 +332,7 @@ void TestToggle::archivesNeverOverwriteAnotherKeysPair() {
     click(*p, QStringLiteral("Third"));
     QCOMPARE(m_reg->calls().last(), (QStringList{"delete", third, "/f"}));
     QVERIFY(!exists(orphanBase + "~3", ".txt"));
-    QCOMPARE(read(orphanBase + "~2", ".txt"), (third + QStringLiteral("\nThird")).toUtf8());
+    QCOMPARE(read(orphanBase + "~2", ".txt"), infoText(third, QStringLiteral("Third")));
     QCOMPARE(read(orphanBase, ".reg"), QByteArray("only copy"));
 }
 

@@ -556,14 +556,19 @@ void TestRegFile::scopeCheckOfFiles() {
     QFile huge(dir.filePath("huge.reg"));
     QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(65 * 1024 * 1024)); // sparse
     huge.close();
-    QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.reg")));
-    const struct {
+    struct Refused {
         QString path;
         QString fragment;
-    } refused[] = {{dir.filePath("missing.reg"), "does not exist"},
-                   {dir.filePath("huge.reg"), "too large"},
-                   {dir.filePath("zero.reg"), "not a regular file"},
-                   {dir.path(), "not a regular file"}};
+    };
+    QList<Refused> refused = {{dir.filePath("missing.reg"), "does not exist"},
+                              {dir.filePath("huge.reg"), "too large"},
+                              {dir.path(), "not a regular file"}};
+#ifndef Q_OS_WIN
+    // A link to an endless device. Windows has no /dev/zero, and QFile::link makes a shell shortcut
+    // there: an ordinary file, which is no such case.
+    QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.reg")));
+    refused.append({dir.filePath("zero.reg"), "not a regular file"});
+#endif
     for (const auto& r : refused) {
         const ScopeCheck check = checkFileScope(r.path, allowed);
         QVERIFY(!check.ok);

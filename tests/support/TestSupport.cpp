@@ -18,6 +18,9 @@ void captureMessage(QtMsgType type, const QMessageLogContext&, const QString& me
     // The offscreen platform says this whenever a dialog opens; it is no message of the program.
     if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
         return;
+    // Qt's Windows code says this for every window it makes under Wine, where the call is a stub.
+    if (message.startsWith(QLatin1String("EnableNonClientDpiScaling() failed")))
+        return;
     QMutexLocker lock(&g_logMutex);
     g_logLines.append({type, message});
 }
