@@ -1,7 +1,7 @@
-#include "AppIdentity.h"
+#include "app/AppIdentity.h"
 
-#include "FontSubstitutes.h"
 #include "build_settings.h"
+#include "platform/FontSubstitutes.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "InstanceLock.h"
+#include "app/InstanceLock.h"
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QDebug>
 #include <QDir>

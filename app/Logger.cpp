@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "app/Logger.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,11 +11,14 @@
 static QFile* g_logFile = nullptr;
 static QString g_logPathOverride;
 
-void setLogFilePathOverride(const QString& path) { g_logPathOverride = path; }
+void setLogFilePathOverride(const QString& path) {
+    g_logPathOverride = path;
+}
 
 void initLogger() {
-    initLoggerAt(g_logPathOverride.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1String("/debug.log")
-                                             : g_logPathOverride);
+    initLoggerAt(g_logPathOverride.isEmpty()
+                     ? QCoreApplication::applicationDirPath() + QLatin1String("/debug.log")
+                     : g_logPathOverride);
 }
 
 void initLoggerAt(const QString& path) {

@@ -1,9 +1,9 @@
-#include "Olvex.h"
+#include "app/Olvex.h"
 
-#include "ContextMenuWidget.h"
-#include "Logger.h"
-#include "OptimizePerformanceWidget.h"
-#include "ScheduledShutdownWidget.h"
+#include "app/Logger.h"
+#include "context_menu/ContextMenuWidget.h"
+#include "optimize/OptimizePerformanceWidget.h"
+#include "shutdown/ScheduledShutdownWidget.h"
 #include "ui_olvex.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "AppConfig.h"
-#include "AppIdentity.h"
-#include "InstanceLock.h"
-#include "FontSubstitutes.h"
-#include "Olvex.h"
-#include "Sandbox.h"
+#include "app/AppIdentity.h"
+#include "app/InstanceLock.h"
+#include "app/Olvex.h"
+#include "config/AppConfig.h"
+#include "platform/FontSubstitutes.h"
+#include "platform/Sandbox.h"
 
 #include <QApplication>
 

@@ -22,4 +22,6 @@ QString AppPaths::assetPath(const QString& fileName) const {
     return QDir(m_rootDir).filePath(QLatin1String("figures/") + fileName);
 }
 
-QString AppPaths::ruleJsonPath() const { return QDir(m_rootDir).filePath(QStringLiteral("rule.json")); }
+QString AppPaths::ruleJsonPath() const {
+    return QDir(m_rootDir).filePath(QStringLiteral("rule.json"));
+}

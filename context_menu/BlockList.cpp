@@ -1,5 +1,4 @@
 #include "context_menu/ContextMenuWidget.h"
-
 #include "context_menu/core/RuleFileWriter.h"
 #include "platform/Dialogs.h"
 
@@ -111,7 +110,8 @@ void ContextMenuWidget::onBlockListClicked() {
     qDebug() << "Block List modified. Refreshing registry scan...";
     refreshList();
     if (result != RuleFileWrite::Written)
-        showFailure(QStringLiteral("The Block List was not saved to rule.json: %1. The new list applies until "
-                                   "the program closes.")
-                        .arg(describe(result)));
+        showFailure(
+            QStringLiteral("The Block List was not saved to rule.json: %1. The new list applies until "
+                           "the program closes.")
+                .arg(describe(result)));
 }

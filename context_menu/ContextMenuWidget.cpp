@@ -44,8 +44,8 @@ ContextMenuWidget::ContextMenuWidget(const ContextMenuDeps& deps, QWidget* paren
     const RuleSet rules = RuleSet::load(m_deps.paths.ruleJsonPath());
     m_filter = NameFilter(rules);
     m_configDisabledFolder = rules.configDisabledFolder;
-    m_disabledFolderPath =
-        StorageLocator(m_deps.paths.rootDir(), m_deps.paths.ruleJsonPath()).defaultFolder(m_configDisabledFolder);
+    m_disabledFolderPath = StorageLocator(m_deps.paths.rootDir(), m_deps.paths.ruleJsonPath())
+                               .defaultFolder(m_configDisabledFolder);
 
     m_restoreTimer = new QTimer(this);
     connect(m_restoreTimer, &QTimer::timeout, this, &ContextMenuWidget::processRestoreQueue);
@@ -206,8 +206,8 @@ void ContextMenuWidget::showFailure(const QString& text) {
 }
 
 void ContextMenuWidget::findDisabledFolder() {
-    const StorageLocation location =
-        StorageLocator(m_deps.paths.rootDir(), m_deps.paths.ruleJsonPath()).findDisabledFolder(m_configDisabledFolder);
+    const StorageLocation location = StorageLocator(m_deps.paths.rootDir(), m_deps.paths.ruleJsonPath())
+                                         .findDisabledFolder(m_configDisabledFolder);
     m_disabledFolderPath = location.path;
     m_isFolderValid = location.valid;
     if (location.valid) {

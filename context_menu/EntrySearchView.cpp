@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QToolButton>
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "context_menu/ContextMenuWidget.h"
-
 #include "context_menu/core/ArchiveStore.h"
 #include "context_menu/core/MenuScanner.h"
 #include "platform/RegistryReader.h"
@@ -52,7 +51,8 @@ void ContextMenuWidget::refreshList() {
     }
     // An unreadable registry is no empty one: "Total: 0" would tell the user there is nothing to manage.
     if (!registryError.isEmpty())
-        showFailure(QStringLiteral("Error: The registry could not be read: %1. Nothing was changed.").arg(registryError));
+        showFailure(QStringLiteral("Error: The registry could not be read: %1. Nothing was changed.")
+                        .arg(registryError));
 
     const QStringList names = m_entries.listedNames();
 

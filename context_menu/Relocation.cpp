@@ -1,5 +1,4 @@
 #include "context_menu/ContextMenuWidget.h"
-
 #include "context_menu/core/RuleFileWriter.h"
 #include "context_menu/core/StorageDisposal.h"
 #include "platform/Dialogs.h"

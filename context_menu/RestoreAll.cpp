@@ -1,5 +1,4 @@
 #include "context_menu/ContextMenuWidget.h"
-
 #include "context_menu/core/ArchiveStore.h"
 #include "context_menu/core/EntryToggle.h"
 #include "context_menu/core/RestorePacing.h"

@@ -1,4 +1,4 @@
-#include "FindAppPath.h"
+#include "optimize/FindAppPath.h"
 
 #include <QDir>
 #include <QFileInfo>

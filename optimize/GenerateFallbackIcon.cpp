@@ -1,4 +1,4 @@
-#include "GenerateFallbackIcon.h"
+#include "optimize/GenerateFallbackIcon.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "LoadAsset.h"
+#include "optimize/LoadAsset.h"
 
-#include "AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
-#include "OptimizePerformanceWidget.h"
+#include "optimize/OptimizePerformanceWidget.h"
 
-#include "FindAppPath.h"
-#include "GenerateFallbackIcon.h"
-#include "LoadAsset.h"
 #include "build_settings.h"
+#include "optimize/FindAppPath.h"
+#include "optimize/GenerateFallbackIcon.h"
+#include "optimize/LoadAsset.h"
 
 #include <QDesktopServices>
 #include <QDir>

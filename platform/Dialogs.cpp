@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
@@ -96,11 +96,21 @@ QString getText(QWidget* parent, const QString& title, const QString& label, QLi
     return QInputDialog::getText(parent, title, label, mode, text, ok);
 }
 
-void setIntercept(bool on) { state().intercept = on; }
-bool isIntercepting() { return state().intercept; }
-void setNextDirectory(const QString& dir) { state().directories.enqueue(dir); }
-void setNextText(const QString& text, bool ok) { state().texts.enqueue({text, ok}); }
-QList<Shown> shown() { return state().shown; }
+void setIntercept(bool on) {
+    state().intercept = on;
+}
+bool isIntercepting() {
+    return state().intercept;
+}
+void setNextDirectory(const QString& dir) {
+    state().directories.enqueue(dir);
+}
+void setNextText(const QString& text, bool ok) {
+    state().texts.enqueue({text, ok});
+}
+QList<Shown> shown() {
+    return state().shown;
+}
 
 QList<Shown> takeShown() {
     QList<Shown> out;

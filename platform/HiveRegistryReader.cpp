@@ -1,7 +1,7 @@
-#include "HiveRegistryReader.h"
+#include "platform/HiveRegistryReader.h"
 
-#include "RegParser.h"
-#include "RegTree.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegTree.h"
 
 #include <QDebug>
 #include <QtEndian>

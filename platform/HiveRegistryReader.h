@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegistryReader.h"
+#include "platform/RegistryReader.h"
 
 #include <QByteArray>
 #include <QString>

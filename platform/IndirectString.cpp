@@ -1,4 +1,4 @@
-#include "IndirectString.h"
+#include "platform/IndirectString.h"
 
 #include <QRegularExpression>
 

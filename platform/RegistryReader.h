@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 // Read-only view of one registry key, with the four operations the context menu scanner needs.

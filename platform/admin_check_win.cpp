@@ -1,4 +1,6 @@
-#include "AdminCheck.h"
-#include "admin_win.h"
+#include "platform/AdminCheck.h"
+#include "platform/admin_win.h"
 
-bool isProcessAdministrator() { return win32TokenIsAdministrator(); }
+bool isProcessAdministrator() {
+    return win32TokenIsAdministrator();
+}

@@ -1,5 +1,7 @@
-#include "AdminCheck.h"
+#include "platform/AdminCheck.h"
 
 #include <unistd.h>
 
-bool isProcessAdministrator() { return geteuid() == 0; }
+bool isProcessAdministrator() {
+    return geteuid() == 0;
+}

@@ -1,4 +1,4 @@
-#include "admin_win.h"
+#include "platform/admin_win.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -1,11 +1,11 @@
-#include "FontSubstitutes.h"
+#include "platform/FontSubstitutes.h"
 
 #include <QFont>
 #include <QStringList>
 
 void installFontSubstitutes() {
-    const QStringList closeMetrics = QStringList() << QStringLiteral("Liberation Sans") << QStringLiteral("Arimo")
-                                                   << QStringLiteral("Arial");
+    const QStringList closeMetrics = QStringList() << QStringLiteral("Liberation Sans")
+                                                   << QStringLiteral("Arimo") << QStringLiteral("Arial");
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"), closeMetrics);
 }
 

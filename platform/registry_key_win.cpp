@@ -1,4 +1,4 @@
-#include "registry_key_win.h"
+#include "platform/registry_key_win.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

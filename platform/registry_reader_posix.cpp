@@ -1,5 +1,5 @@
-#include "HiveRegistryReader.h"
-#include "Sandbox.h"
+#include "platform/HiveRegistryReader.h"
+#include "platform/Sandbox.h"
 
 #include <QFile>
 #include <sys/stat.h>

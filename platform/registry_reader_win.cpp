@@ -1,6 +1,6 @@
-#include "HiveRegistryReader.h"
-#include "RegistryReader.h"
-#include "registry_key_win.h"
+#include "platform/HiveRegistryReader.h"
+#include "platform/RegistryReader.h"
+#include "platform/registry_key_win.h"
 
 #include <QDateTime>
 #include <QFileInfo>

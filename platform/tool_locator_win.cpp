@@ -1,3 +1,5 @@
-#include "ToolLocator.h"
+#include "platform/ToolLocator.h"
 
-QString platformToolProgram(const QString& name) { return name; }
+QString platformToolProgram(const QString& name) {
+    return name;
+}

@@ -1,4 +1,4 @@
-#include "RegParser.h"
+#include "regfile/RegParser.h"
 
 #include <QFile>
 #include <QFileInfo>

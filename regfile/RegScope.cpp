@@ -1,7 +1,7 @@
-#include "RegScope.h"
+#include "regfile/RegScope.h"
 
-#include "RegParser.h"
-#include "RegTree.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegTree.h"
 
 namespace regfile {
 

@@ -1,4 +1,4 @@
-#include "RegTree.h"
+#include "regfile/RegTree.h"
 
 #include <QChar>
 #include <QSysInfo>

@@ -1,4 +1,4 @@
-#include "RegWriter.h"
+#include "regfile/RegWriter.h"
 
 #include <QBuffer>
 #include <QSysInfo>

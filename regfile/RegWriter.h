@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegTree.h"
+#include "regfile/RegTree.h"
 
 #include <QByteArray>
 #include <QIODevice>

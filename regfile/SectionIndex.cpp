@@ -1,6 +1,6 @@
-#include "SectionIndex.h"
+#include "regfile/SectionIndex.h"
 
-#include "RegTree.h"
+#include "regfile/RegTree.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "ScheduledShutdownWidget.h"
+#include "shutdown/ScheduledShutdownWidget.h"
 
-#include "AppConfig.h"
-#include "Dialogs.h"
-#include "ShutdownPlan.h"
-#include "SpinBoxWrapper.h"
-#include "ToolLocator.h"
+#include "config/AppConfig.h"
+#include "platform/Dialogs.h"
+#include "platform/ToolLocator.h"
+#include "shutdown/ShutdownPlan.h"
+#include "shutdown/SpinBoxWrapper.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ShutdownPlan.h"
+#include "shutdown/ShutdownPlan.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SpinBoxWrapper.h"
+#include "shutdown/SpinBoxWrapper.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -3,10 +3,10 @@
 // that changed on disk since the last scan (as after every toggle), so the reader loads it again;
 // "warm" runs reuse the loaded hive; "scan" is the registry walk alone (warm). Each hive is measured
 // in a child process of its own, so its peak resident memory is its own.
-#include "AppConfig.h"
+#include "config/AppConfig.h"
 #include "context_menu/ContextMenuWidget.h"
 #include "context_menu/core/MenuScanner.h"
-#include "HiveRegistryReader.h"
+#include "platform/HiveRegistryReader.h"
 
 #include <QApplication>
 #include <QDir>

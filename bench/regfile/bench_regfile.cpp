@@ -1,8 +1,8 @@
 // Prints a table: parse throughput on a generated 50 MB hive next to `wc -l` on the same file, and
 // wall time and peak memory of one `reg` stand-in call (export, delete, import) on that hive.
-#include "HiveRegistryReader.h"
-#include "RegParser.h"
-#include "RegTree.h"
+#include "platform/HiveRegistryReader.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegTree.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -35,7 +35,8 @@ bool registryKeysExported(RegistryReader& registry, const QString& keyPath, cons
 
 } // namespace
 
-bool isCompleteExport(const QByteArray& bytes, const QString& keyPath, RegistryReader& registry, QString* why) {
+bool isCompleteExport(const QByteArray& bytes, const QString& keyPath, RegistryReader& registry,
+                      QString* why) {
     const regfile::ScopeCheck scope = regfile::checkScope(bytes, keyPath);
     if (!scope.ok) {
         *why = scope.error;

@@ -5,8 +5,8 @@
 #include "context_menu/core/MenuScanner.h"
 #include "context_menu/core/NameFilter.h"
 #include "context_menu/core/RegRunner.h"
-#include "platform/RegistryReader.h"
 #include "platform/FileSync.h"
+#include "platform/RegistryReader.h"
 #include "regfile/RegScope.h"
 
 #include <QDebug>
@@ -58,8 +58,8 @@ bool ArchiveStore::isOwnPair(const QFileInfo& info, QString* keyPath) {
     const QFileInfo exportFile(info.dir().filePath(base + QStringLiteral(".reg")));
     InfoFile lines;
     if (info.isSymLink() || info.suffix() != QLatin1String("txt") || !InfoFile::readIfSmall(info, &lines) ||
-        !lines.keyPath.startsWith(QLatin1String("HKEY_CLASSES_ROOT\\")) || !isOwnBaseName(base, lines.keyPath) ||
-        !exportFile.isFile() || exportFile.isSymLink() ||
+        !lines.keyPath.startsWith(QLatin1String("HKEY_CLASSES_ROOT\\")) ||
+        !isOwnBaseName(base, lines.keyPath) || !exportFile.isFile() || exportFile.isSymLink() ||
         !regfile::checkFileScope(exportFile.filePath(), lines.keyPath).ok)
         return false;
     *keyPath = lines.keyPath;
@@ -190,7 +190,8 @@ bool ArchiveStore::archiveItemToDisabled(const QString& keyPath, const QString& 
         return failArchive(regPath, infoToRemove, why);
     }
     if (!syncFileToDisk(regPath))
-        return failArchive(regPath, infoToRemove, QStringLiteral("the export file could not be flushed to disk"));
+        return failArchive(regPath, infoToRemove,
+                           QStringLiteral("the export file could not be flushed to disk"));
 
     // The info file is what makes the export findable again; it must read back complete from the
     // disk before the key may be deleted.

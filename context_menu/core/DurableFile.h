@@ -13,4 +13,5 @@ enum class FileMode { Binary, Text };
 bool writeDurably(const QString& path, const QByteArray& bytes, FileMode mode, QString* error);
 
 // The signature of writeDurably, so tests can put a writer that runs out of space in its place.
-using FileWriter = std::function<bool(const QString& path, const QByteArray& bytes, FileMode mode, QString* error)>;
+using FileWriter =
+    std::function<bool(const QString& path, const QByteArray& bytes, FileMode mode, QString* error)>;

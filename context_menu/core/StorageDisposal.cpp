@@ -46,7 +46,8 @@ bool isSameFolder(const QString& a, const QString& b) {
     return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
 }
 
-void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder, const QSet<QString>& activeKeys) {
+void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder,
+                            const QSet<QString>& activeKeys) {
     if (!QFileInfo(oldFolder).isDir())
         return;
     if (isSameOrInside(newFolder, oldFolder)) {
@@ -67,7 +68,8 @@ void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder, 
             qDebug() << "Removed archive pair from previous storage folder:" << base;
     }
 
-    const QStringList left = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList left =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : left)
         qDebug() << "Kept in previous storage folder:" << name;
     if (left.isEmpty() && QDir().rmdir(oldFolder))

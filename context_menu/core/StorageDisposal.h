@@ -12,4 +12,5 @@ bool isSameFolder(const QString& a, const QString& b);
 // that key and its subkeys, and the key is in the registry (activeKeys, lower-cased), so the export
 // is not the only copy of a deleted key. Everything else stays, and so does the folder unless it is
 // empty afterwards. Nothing at all is touched when the folder is the new one or contains it.
-void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder, const QSet<QString>& activeKeys);
+void disposeOfStorageFolder(const QString& oldFolder, const QString& newFolder,
+                            const QSet<QString>& activeKeys);

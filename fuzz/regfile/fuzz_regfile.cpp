@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the .reg parser. Whatever parses must write out and read back to the same
 // tree; whatever does not must say why and change nothing. Reading the bytes from a file in pieces,
 // the collecting parse, the merges and the scope check must agree with the direct load.
-#include "RegParser.h"
-#include "RegScope.h"
-#include "RegTree.h"
-#include "RegWriter.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegScope.h"
+#include "regfile/RegTree.h"
+#include "regfile/RegWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "Dialogs.h"
-#include "InstanceLock.h"
+#include "app/InstanceLock.h"
+#include "platform/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "app/Logger.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +9,9 @@
 
 namespace {
 QStringList g_captured;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { g_captured << message; }
+void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+    g_captured << message;
+}
 
 QStringList readLines(const QString& path) {
     QFile f(path);
@@ -66,10 +68,18 @@ void TestLogger::linesHaveStampTagAndText() {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     initLoggerAt(m_path);
     switch (QtMsgType(type)) {
-    case QtDebugMsg: qDebug("hello"); break;
-    case QtInfoMsg: qInfo("hello"); break;
-    case QtWarningMsg: qWarning("hello"); break;
-    default: qCritical("hello"); break;
+    case QtDebugMsg:
+        qDebug("hello");
+        break;
+    case QtInfoMsg:
+        qInfo("hello");
+        break;
+    case QtWarningMsg:
+        qWarning("hello");
+        break;
+    default:
+        qCritical("hello");
+        break;
     }
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
@@ -93,7 +103,8 @@ void TestLogger::firstLineNamesTheLogAndOldRunIsGone() {
     initLoggerAt(m_path);
     const QStringList lines = readLines(m_path);
     QCOMPARE(lines.size(), 1);
-    QVERIFY(lines.first().endsWith(QString("] [DEBUG] Logger initialized. Log file path: \"%1\"").arg(m_path)));
+    QVERIFY(
+        lines.first().endsWith(QString("] [DEBUG] Logger initialized. Log file path: \"%1\"").arg(m_path)));
 }
 
 void TestLogger::messageTextIsWrittenLiterally() {

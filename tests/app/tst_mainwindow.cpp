@@ -1,7 +1,7 @@
-#include "AppConfig.h"
-#include "Dialogs.h"
-#include "Logger.h"
-#include "Olvex.h"
+#include "app/Logger.h"
+#include "app/Olvex.h"
+#include "config/AppConfig.h"
+#include "platform/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -1,10 +1,10 @@
-#include "AppConfig.h"
-#include "AppIdentity.h"
-#include "Dialogs.h"
-#include "FontSubstitutes.h"
-#include "Logger.h"
-#include "Olvex.h"
-#include "OptimizePerformanceWidget.h"
+#include "app/AppIdentity.h"
+#include "app/Logger.h"
+#include "app/Olvex.h"
+#include "config/AppConfig.h"
+#include "optimize/OptimizePerformanceWidget.h"
+#include "platform/Dialogs.h"
+#include "platform/FontSubstitutes.h"
 
 #include <QApplication>
 #include <QDir>

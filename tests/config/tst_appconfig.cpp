@@ -1,4 +1,4 @@
-#include "AppConfig.h"
+#include "config/AppConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +68,8 @@ void TestAppConfig::discovery() {
     QVERIFY(!AppConfig::getRootDir().contains(".."));
     if (found) {
         QCOMPARE(g_lastType, QtDebugMsg);
-        QCOMPARE(g_lastMessage, QString("[AppConfig] Project root discovered at: \"%1\"").arg(AppConfig::getRootDir()));
+        QCOMPARE(g_lastMessage,
+                 QString("[AppConfig] Project root discovered at: \"%1\"").arg(AppConfig::getRootDir()));
     } else {
         QCOMPARE(g_lastType, QtWarningMsg);
         QCOMPARE(g_lastMessage,

@@ -1,7 +1,7 @@
 #include "HiveSupport.h"
 
-#include "HiveRegistryReader.h"
-#include "RegParser.h"
+#include "platform/HiveRegistryReader.h"
+#include "regfile/RegParser.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "PageFixture.h"
 
-#include "HiveRegistryReader.h"
+#include "platform/HiveRegistryReader.h"
 
 #include <QApplication>
 #include <QFile>

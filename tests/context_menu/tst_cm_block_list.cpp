@@ -1,5 +1,5 @@
-#include "Dialogs.h"
 #include "PageFixture.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
 #include "HiveSupport.h"
-#include "RegParser.h"
+#include "regfile/RegParser.h"
 
 #include <QDir>
 #include <QFile>

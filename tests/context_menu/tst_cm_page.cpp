@@ -1,6 +1,6 @@
 #include "CmTestSupport.h"
 #include "ContextMenuTestSupport.h"
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -157,9 +157,11 @@ void TestPage::storageErrorDialogIsShownAfterTheShow_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("missing") << false << QStringLiteral("Missing Storage Folder")
-                             << QStringLiteral("The disabled items folder could not be found.\nExpected: store");
-    QTest::newRow("unexpected files") << true << QStringLiteral("Configuration Error")
-                                      << QStringLiteral("A folder named 'store' was found but contains unexpected files.");
+                             << QStringLiteral(
+                                    "The disabled items folder could not be found.\nExpected: store");
+    QTest::newRow("unexpected files")
+        << true << QStringLiteral("Configuration Error")
+        << QStringLiteral("A folder named 'store' was found but contains unexpected files.");
 }
 
 void TestPage::storageErrorDialogIsShownAfterTheShow() {
@@ -167,9 +169,10 @@ void TestPage::storageErrorDialogIsShownAfterTheShow() {
     QFETCH(QString, title);
     QFETCH(QString, text);
     const QString configured = m_root->filePath(QStringLiteral("gone/store"));
-    m_root->writeRules(QJsonDocument(QJsonObject{{QStringLiteral("config"),
-                                                  QJsonObject{{QStringLiteral("disabled_folder"), configured}}}})
-                           .toJson());
+    m_root->writeRules(
+        QJsonDocument(QJsonObject{{QStringLiteral("config"),
+                                   QJsonObject{{QStringLiteral("disabled_folder"), configured}}}})
+            .toJson());
     if (strayFile)
         QVERIFY(writeFile(m_root->filePath(QStringLiteral("store/notes.doc")), "notes"));
     auto page = makePage(std::make_shared<MapRegistry>());

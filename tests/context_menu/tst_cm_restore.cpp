@@ -50,7 +50,8 @@ void TestRestore::init() {
 std::unique_ptr<ContextMenuWidget> TestRestore::pageWithPairs(const QMap<QString, QStringList>& entries) {
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         for (const QString& key : it.value())
-            m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QLatin1Char('\n') + it.key(), exportText(key));
+            m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QLatin1Char('\n') + it.key(),
+                              exportText(key));
     }
     auto page = makePage(std::make_shared<MapRegistry>(), {true, m_reg->program()});
     A::findDisabledFolder(*page);
@@ -191,8 +192,8 @@ void TestRestore::archiveReachingBeyondItsKeyIsNotRestored() {
     A::restoreAll(*page);
     QTRY_VERIFY(!A::restoreTimer(*page)->isActive());
     QCOMPARE(m_reg->operations(), QStringList{"import"});
-    QCOMPARE(filesIn(m_root->storage()),
-             (QStringList{ArchiveStore::sanitizeFileName(bad) + ".reg", ArchiveStore::sanitizeFileName(bad) + ".txt"}));
+    QCOMPARE(filesIn(m_root->storage()), (QStringList{ArchiveStore::sanitizeFileName(bad) + ".reg",
+                                                      ArchiveStore::sanitizeFileName(bad) + ".txt"}));
     QCOMPARE(A::status(*page)->text(),
              QStringLiteral("Restore finished: 1 item could not be restored (see debug.log)."));
 }

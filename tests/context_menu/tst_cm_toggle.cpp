@@ -201,8 +201,8 @@ void TestToggle::twoKeysFirstExportFails() {
     click(*p, QStringLiteral("Foo"));
     QCOMPARE(m_reg->operations(), (QStringList{"export", "export", "delete"}));
     QCOMPARE(m_reg->calls().last(), (QStringList{"delete", K2, "/f"}));
-    QCOMPARE(filesIn(m_root->storage()),
-             (QStringList{ArchiveStore::sanitizeFileName(K2) + ".reg", ArchiveStore::sanitizeFileName(K2) + ".txt"}));
+    QCOMPARE(filesIn(m_root->storage()), (QStringList{ArchiveStore::sanitizeFileName(K2) + ".reg",
+                                                      ArchiveStore::sanitizeFileName(K2) + ".txt"}));
     // The whole entry moves, the key that could not be archived included.
     QCOMPARE(A::disabled(*p).value(QStringLiteral("Foo")), (QStringList{K1, K2}));
     QVERIFY(!A::active(*p).contains(QStringLiteral("Foo")));
@@ -222,7 +222,8 @@ void TestToggle::enableWithExportRemovedByHand() {
 
 void TestToggle::enableSecondImportFails() {
     for (const QString& key : {K1, K2})
-        m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QStringLiteral("\nFoo"), exportText(key));
+        m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QStringLiteral("\nFoo"),
+                          exportText(key));
     m_reg->plan(QStringLiteral("import"), 2, QStringLiteral("1"));
     auto p = page({});
     click(*p, QStringLiteral("Foo"));

@@ -1,9 +1,9 @@
-#include "AppConfig.h"
-#include "FindAppPath.h"
-#include "GenerateFallbackIcon.h"
-#include "LoadAsset.h"
-#include "OptimizePerformanceWidget.h"
 #include "build_settings.h"
+#include "config/AppConfig.h"
+#include "optimize/FindAppPath.h"
+#include "optimize/GenerateFallbackIcon.h"
+#include "optimize/LoadAsset.h"
+#include "optimize/OptimizePerformanceWidget.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "AdminCheck.h"
+#include "platform/AdminCheck.h"
 
 #include <QTest>
 

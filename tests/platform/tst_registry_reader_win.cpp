@@ -1,5 +1,5 @@
-#include "RegistryReader.h"
-#include "registry_key_win.h"
+#include "platform/RegistryReader.h"
+#include "platform/registry_key_win.h"
 
 #include <QTest>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "Sandbox.h"
+#include "platform/Sandbox.h"
 
 #include <QDir>
 #include <QFile>

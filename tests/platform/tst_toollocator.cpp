@@ -1,4 +1,4 @@
-#include "ToolLocator.h"
+#include "platform/ToolLocator.h"
 
 #include <QCoreApplication>
 #include <QDir>

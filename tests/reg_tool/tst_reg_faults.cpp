@@ -1,5 +1,5 @@
 #include "FaultyFileOps.h"
-#include "RegTool.h"
+#include "tools/reg/RegTool.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "RegParser.h"
-#include "RegTree.h"
-#include "RegWriter.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegTree.h"
+#include "regfile/RegWriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

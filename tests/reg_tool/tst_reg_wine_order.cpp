@@ -1,5 +1,5 @@
-#include "HiveRegistryReader.h"
-#include "RegParser.h"
+#include "platform/HiveRegistryReader.h"
+#include "regfile/RegParser.h"
 
 #include <QDir>
 #include <QFile>

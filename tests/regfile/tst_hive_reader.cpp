@@ -1,4 +1,4 @@
-#include "HiveRegistryReader.h"
+#include "platform/HiveRegistryReader.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "RegParser.h"
-#include "RegScope.h"
-#include "RegTree.h"
-#include "RegWriter.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegScope.h"
+#include "regfile/RegTree.h"
+#include "regfile/RegWriter.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "ScheduledShutdownWidget.h"
+#include "shutdown/ScheduledShutdownWidget.h"
 
 #include <QLabel>
 #include <QLocale>

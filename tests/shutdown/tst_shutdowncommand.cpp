@@ -1,5 +1,5 @@
-#include "Dialogs.h"
-#include "ScheduledShutdownWidget.h"
+#include "platform/Dialogs.h"
+#include "shutdown/ScheduledShutdownWidget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +15,8 @@ Q_DECLARE_METATYPE(Dialogs::Kind)
 namespace {
 
 const QString kErrorPrefix = QStringLiteral("Temporarily unable to complete this function.\nDetails: ");
-const char* const kFakeVariables[] = {"FAKE_SHUTDOWN_ARGV", "FAKE_SHUTDOWN_STDOUT", "FAKE_SHUTDOWN_STDERR",
-                                      "FAKE_SHUTDOWN_EXIT", "FAKE_SHUTDOWN_MODE", "FAKE_SHUTDOWN_SLEEP",
+const char* const kFakeVariables[] = {"FAKE_SHUTDOWN_ARGV",    "FAKE_SHUTDOWN_STDOUT", "FAKE_SHUTDOWN_STDERR",
+                                      "FAKE_SHUTDOWN_EXIT",    "FAKE_SHUTDOWN_MODE",   "FAKE_SHUTDOWN_SLEEP",
                                       "FAKE_SHUTDOWN_FINISHED"};
 
 enum class Action { Schedule, Cancel };

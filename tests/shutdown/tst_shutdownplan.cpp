@@ -1,7 +1,7 @@
-#include "AppConfig.h"
-#include "Dialogs.h"
-#include "ScheduledShutdownWidget.h"
-#include "ShutdownPlan.h"
+#include "config/AppConfig.h"
+#include "platform/Dialogs.h"
+#include "shutdown/ScheduledShutdownWidget.h"
+#include "shutdown/ShutdownPlan.h"
 
 #include <QDir>
 #include <QFile>

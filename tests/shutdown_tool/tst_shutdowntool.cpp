@@ -1,5 +1,5 @@
 #include "FaultyFileOps.h"
-#include "ShutdownCommand.h"
+#include "tools/shutdown/ShutdownCommand.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,9 +5,9 @@
 //   olvex_page_probe ROOT OUT toggle NAME   one click on NAME's row, then the list as above
 // ROOT is a root folder (rule.json, the storage folder disabled/). The result goes to the file OUT:
 // under Wine a console program's output through a pipe is not reliable.
-#include "AppConfig.h"
 #include "ContextMenuTestSupport.h"
-#include "Dialogs.h"
+#include "config/AppConfig.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "FileOps.h"
+#include "tools/reg/FileOps.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "HiveStore.h"
+#include "tools/reg/HiveStore.h"
 
-#include "RegParser.h"
-#include "RegWriter.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegWriter.h"
 
 #include <QFileInfo>
 #include <QThread>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileOps.h"
-#include "RegTree.h"
+#include "regfile/RegTree.h"
+#include "tools/reg/FileOps.h"
 
 #include <QByteArray>
 #include <QFile>

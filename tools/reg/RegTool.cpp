@@ -1,10 +1,10 @@
-#include "RegTool.h"
+#include "tools/reg/RegTool.h"
 
-#include "HiveStore.h"
-#include "RegParser.h"
-#include "RegTree.h"
-#include "RegWriter.h"
-#include "SectionIndex.h"
+#include "regfile/RegParser.h"
+#include "regfile/RegTree.h"
+#include "regfile/RegWriter.h"
+#include "regfile/SectionIndex.h"
+#include "tools/reg/HiveStore.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "RegTool.h"
-#include "Sandbox.h"
+#include "platform/Sandbox.h"
+#include "tools/reg/RegTool.h"
 
 #include <QFile>
 #include <cstdio>

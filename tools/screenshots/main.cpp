@@ -1,11 +1,11 @@
 // Renders every page of the window into <out>/page-<n>.png, against a private copy of the data
 // and a fresh sandbox, so a screenshot run never touches the user's own files.
-#include "AppConfig.h"
-#include "AppIdentity.h"
-#include "Dialogs.h"
-#include "Logger.h"
-#include "Olvex.h"
-#include "Sandbox.h"
+#include "app/AppIdentity.h"
+#include "app/Logger.h"
+#include "app/Olvex.h"
+#include "config/AppConfig.h"
+#include "platform/Dialogs.h"
+#include "platform/Sandbox.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ShutdownCommand.h"
+#include "tools/shutdown/ShutdownCommand.h"
 
 #include <QDir>
 #include <QFile>

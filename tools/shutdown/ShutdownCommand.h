@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileOps.h"
+#include "tools/reg/FileOps.h"
 
 #include <QDateTime>
 #include <QString>

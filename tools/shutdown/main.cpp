@@ -1,5 +1,5 @@
-#include "Sandbox.h"
-#include "ShutdownCommand.h"
+#include "platform/Sandbox.h"
+#include "tools/shutdown/ShutdownCommand.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -168,9 +168,9 @@ void TestArchiveStore::pairsOfLiveKeysAreRemoved() {
     };
     pair(ArchiveStore::sanitizeFileName(live), live, exportText(live));
     pair(ArchiveStore::sanitizeFileName(live) + QStringLiteral("~2"), live, exportText(live));
-    pair(ArchiveStore::sanitizeFileName(gone), gone, exportText(gone));            // the only copy
-    pair(QStringLiteral("renamed"), live, exportText(live));                       // not our name
-    pair(ArchiveStore::sanitizeFileName(other), other, exportText(live));          // reaches elsewhere
+    pair(ArchiveStore::sanitizeFileName(gone), gone, exportText(gone));   // the only copy
+    pair(QStringLiteral("renamed"), live, exportText(live));              // not our name
+    pair(ArchiveStore::sanitizeFileName(other), other, exportText(live)); // reaches elsewhere
     pair(ArchiveStore::sanitizeFileName(live) + QStringLiteral("~x"), live, QByteArray()); // no export
 
     ProcessRegRunner runner(QStringLiteral("/nonexistent/reg"));
@@ -178,7 +178,7 @@ void TestArchiveStore::pairsOfLiveKeysAreRemoved() {
     const QString goneBase = ArchiveStore::sanitizeFileName(gone);
     const QString otherBase = ArchiveStore::sanitizeFileName(other);
     const QString liveBase = ArchiveStore::sanitizeFileName(live);
-    QStringList expected{goneBase + ".reg", goneBase + ".txt", "renamed.reg", "renamed.txt",
+    QStringList expected{goneBase + ".reg",  goneBase + ".txt",  "renamed.reg",      "renamed.txt",
                          otherBase + ".reg", otherBase + ".txt", liveBase + "~x.txt"};
     expected.sort();
     QCOMPARE(filesIn(m_root->storage()), expected);

@@ -99,12 +99,12 @@ void TestEntryToggle::disableFailures_data() {
     QTest::addColumn<QStringList>("archived");
 
     QTest::newRow("all succeed") << QStringList() << true << QStringList() << QStringList{A, B, C};
-    QTest::newRow("first export fails") << QStringList{"export#1"} << true << QStringList{A}
-                                        << QStringList{B, C};
-    QTest::newRow("every export fails") << QStringList{"export#1", "export#2", "export#3"} << false
-                                        << QStringList{A, B, C} << QStringList();
-    QTest::newRow("second delete fails") << QStringList{"delete#2"} << true << QStringList{B}
-                                         << QStringList{A, B, C};
+    QTest::newRow("first export fails")
+        << QStringList{"export#1"} << true << QStringList{A} << QStringList{B, C};
+    QTest::newRow("every export fails")
+        << QStringList{"export#1", "export#2", "export#3"} << false << QStringList{A, B, C} << QStringList();
+    QTest::newRow("second delete fails")
+        << QStringList{"delete#2"} << true << QStringList{B} << QStringList{A, B, C};
     QTest::newRow("every delete fails") << QStringList{"delete#1", "delete#2", "delete#3"} << false
                                         << QStringList{A, B, C} << QStringList{A, B, C};
 }
@@ -139,7 +139,8 @@ void TestEntryToggle::disableFailures() {
 
 void TestEntryToggle::enableKeepsEverythingWhenAnImportFails() {
     for (const QString& key : {A, B})
-        m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QLatin1Char('\n') + kName, exportText(key));
+        m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QLatin1Char('\n') + kName,
+                          exportText(key));
     ScriptedRegRunner reg;
     reg.failing = {QStringLiteral("import#2")};
     MenuEntries entries;
@@ -171,10 +172,11 @@ void TestEntryToggle::fullDiskAtEveryByteBudget() {
     QFETCH(bool, toolAdmitsShortWrites);
     const QString command = A + QStringLiteral("\\command");
     m_registry.addKey(command);
-    const QByteArray exported = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"Open\"\r\n"
-                                               "\"Icon\"=\"x.ico\"\r\n\r\n[%2]\r\n@=\"x.exe %%1\"\r\n\r\n")
-                                    .arg(A, command)
-                                    .toUtf8();
+    const QByteArray exported =
+        QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"Open\"\r\n"
+                       "\"Icon\"=\"x.ico\"\r\n\r\n[%2]\r\n@=\"x.exe %%1\"\r\n\r\n")
+            .arg(A, command)
+            .toUtf8();
     const QByteArray info = (A + QLatin1Char('\n') + kName).toUtf8();
 
     // The export's stand-in: writes what fits and answers as the row says.
@@ -213,7 +215,8 @@ void TestEntryToggle::fullDiskAtEveryByteBudget() {
         store.setFileWriter([&reg](const QString& path, const QByteArray& bytes, FileMode, QString* error) {
             const QByteArray part = bytes.left(int(qMin<qint64>(reg.budget, bytes.size())));
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(part) != part.size() || part.size() != bytes.size()) {
+            if (!file.open(QIODevice::WriteOnly) || file.write(part) != part.size() ||
+                part.size() != bytes.size()) {
                 *error = QStringLiteral("There is not enough space on the disk.");
                 return false;
             }
@@ -233,7 +236,8 @@ void TestEntryToggle::fullDiskAtEveryByteBudget() {
         } else {
             QVERIFY2(reg.present.contains(A), qPrintable(row));
             QVERIFY2(entries.isActive(kName), qPrintable(row));
-            QVERIFY2(filesIn(root.storage()).isEmpty(), qPrintable(row + QLatin1Char(' ') + filesIn(root.storage()).join(' ')));
+            QVERIFY2(filesIn(root.storage()).isEmpty(),
+                     qPrintable(row + QLatin1Char(' ') + filesIn(root.storage()).join(' ')));
             QVERIFY2(!toggle.lastError().isEmpty(), qPrintable(row));
         }
     }

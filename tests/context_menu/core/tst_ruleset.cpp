@@ -134,7 +134,8 @@ void TestRuleSet::loadRules() {
     QCOMPARE(rules.exactSkipList, exact);
     const QString expectedStorage =
         storage == QLatin1String("disabled") ? root.storage() : QDir::cleanPath(config);
-    QCOMPARE(StorageLocator(root.path(), rulePath).defaultFolder(rules.configDisabledFolder), expectedStorage);
+    QCOMPARE(StorageLocator(root.path(), rulePath).defaultFolder(rules.configDisabledFolder),
+             expectedStorage);
 }
 
 void TestRuleSet::mappingsAndKeywordsApplyAsRead() {

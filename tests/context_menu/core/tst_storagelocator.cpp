@@ -96,8 +96,7 @@ void TestStorageLocator::findDisabledFolder() {
     }
 
     LogCapture log;
-    const StorageLocation location =
-        find(configured.isEmpty() ? QString() : m_root->filePath(configured));
+    const StorageLocation location = find(configured.isEmpty() ? QString() : m_root->filePath(configured));
     const QString expectedFolder = QDir::cleanPath(m_root->filePath(folder));
     QCOMPARE(location.valid, valid);
     QCOMPARE(location.path, expectedFolder);
