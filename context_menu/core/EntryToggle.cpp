@@ -33,25 +33,26 @@ bool EntryToggle::disableEntry(const QString& name) {
 }
 
 bool EntryToggle::enableEntry(const QString& name) {
-    m_lastError.clear();
-    if (!m_entries.disabledItems().contains(name))
+    if (!importArchives(name, false))
         return false;
-    if (!m_store.restoreArchivedKeys(m_entries.disabledItems().value(name), false)) {
-        m_lastError = m_store.lastError();
-        return false;
-    }
     m_entries.moveToActive(name);
     return true;
 }
 
 bool EntryToggle::restoreEntry(const QString& name) {
+    if (!importArchives(name, true))
+        return false;
+    m_entries.restoreToActive(name);
+    return true;
+}
+
+bool EntryToggle::importArchives(const QString& name, bool logEachFailure) {
     m_lastError.clear();
     if (!m_entries.disabledItems().contains(name))
         return false;
-    if (!m_store.restoreArchivedKeys(m_entries.disabledItems().value(name), true)) {
+    if (!m_store.restoreArchivedKeys(m_entries.disabledItems().value(name), logEachFailure)) {
         m_lastError = m_store.lastError();
         return false;
     }
-    m_entries.restoreToActive(name);
     return true;
 }

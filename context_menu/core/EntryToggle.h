@@ -26,6 +26,9 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    // Imports every archive of a disabled entry; true when all went in (its pairs are then gone).
+    bool importArchives(const QString& name, bool logEachFailure);
+
     QString m_lastError;
     MenuEntries& m_entries;
     ArchiveStore& m_store;
