@@ -1,6 +1,8 @@
 #include "CmTestSupport.h"
 #include "ContextMenuTestSupport.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -25,6 +27,9 @@ private slots:
     void archivesNeverOverwriteAnotherKeysPair();
     void enableImportsOnlyWhatWasArchived_data();
     void enableImportsOnlyWhatWasArchived();
+    void keysToggleTheFocusedRowOnly_data();
+    void keysToggleTheFocusedRowOnly();
+    void accessibleNameFollowsTheState();
 
 private:
     // A page over a registry with the given entries (name -> verb keys), storage folder settled,
@@ -193,8 +198,8 @@ void TestToggle::twoKeysFirstExportFails() {
     click(*p, QStringLiteral("Foo"));
     QCOMPARE(m_reg->operations(), (QStringList{"export", "export", "delete"}));
     QCOMPARE(m_reg->calls().last(), (QStringList{"delete", K2, "/f"}));
-    QCOMPARE(filesIn(m_root->storage()),
-             (QStringList{ArchiveStore::sanitizeFileName(K2) + ".reg", ArchiveStore::sanitizeFileName(K2) + ".txt"}));
+    QCOMPARE(filesIn(m_root->storage()), (QStringList{ArchiveStore::sanitizeFileName(K2) + ".reg",
+                                                      ArchiveStore::sanitizeFileName(K2) + ".txt"}));
     // The whole entry moves, the key that could not be archived included.
     QCOMPARE(A::disabled(*p).value(QStringLiteral("Foo")), (QStringList{K1, K2}));
     QVERIFY(!A::active(*p).contains(QStringLiteral("Foo")));
@@ -214,7 +219,8 @@ void TestToggle::enableWithExportRemovedByHand() {
 
 void TestToggle::enableSecondImportFails() {
     for (const QString& key : {K1, K2})
-        m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QStringLiteral("\nFoo"), exportText(key));
+        m_root->writePair(ArchiveStore::sanitizeFileName(key), key + QStringLiteral("\nFoo"),
+                          exportText(key));
     m_reg->plan(QStringLiteral("import"), 2, QStringLiteral("1"));
     auto p = page({});
     click(*p, QStringLiteral("Foo"));
@@ -370,6 +376,61 @@ void TestToggle::enableImportsOnlyWhatWasArchived() {
         warned = warned ||
                  (line.first == QtWarningMsg && line.second.startsWith(QStringLiteral("Refusing to import")));
     QCOMPARE(warned, !imported);
+}
+
+void TestToggle::keysToggleTheFocusedRowOnly_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestToggle::keysToggleTheFocusedRowOnly() {
+    QFETCH(int, key);
+    const QString bar = R + QStringLiteral("*\\shell\\bar");
+    const QString zed = R + QStringLiteral("*\\shell\\zed");
+    auto p =
+        page({{QStringLiteral("Bar"), {bar}}, {QStringLiteral("Foo"), {K1}}, {QStringLiteral("Zed"), {zed}}});
+    QPointer<QPushButton> beforeShow = A::findButtonByName(*p, QStringLiteral("Foo"));
+    p->show();
+    p->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.get()));
+    QTRY_VERIFY(beforeShow.isNull()); // the rescan of the show has rebuilt the list
+    QPushButton* foo = A::findButtonByName(*p, QStringLiteral("Foo"));
+    foo->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), foo);
+
+    // Each press goes wherever the focus is, as a keyboard's does.
+    for (int press = 0; press < 2; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), foo);
+    }
+    const QString regPath = QDir::toNativeSeparators(m_root->storage() + QLatin1Char('/') +
+                                                     ArchiveStore::sanitizeFileName(K1) + ".reg");
+    QCOMPARE(m_reg->calls(),
+             (QList<QStringList>{{"export", K1, regPath, "/y"}, {"delete", K1, "/f"}, {"import", regPath}}));
+    QVERIFY(isGreen(foo));
+    QVERIFY(isGreen(A::findButtonByName(*p, QStringLiteral("Bar"))));
+    QVERIFY(isGreen(A::findButtonByName(*p, QStringLiteral("Zed"))));
+}
+
+void TestToggle::accessibleNameFollowsTheState() {
+    const QString bar = R + QStringLiteral("*\\shell\\bar");
+    auto p = page({{QStringLiteral("Foo"), {K1, K2}}, {QStringLiteral("Bar"), {bar}}});
+    const auto spoken = [&p](const char* name) {
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(A::findButtonByName(*p, name));
+        return row ? row->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(spoken("Foo"), QStringLiteral("Foo, active, 2 keys"));
+    QCOMPARE(spoken("Bar"), QStringLiteral("Bar, active, 1 key"));
+    click(*p, QStringLiteral("Foo"));
+    QCOMPARE(spoken("Foo"), QStringLiteral("Foo, disabled, 2 keys"));
+    click(*p, QStringLiteral("Foo"));
+    QCOMPARE(spoken("Foo"), QStringLiteral("Foo, active, 2 keys"));
+    QCOMPARE(spoken("Bar"), QStringLiteral("Bar, active, 1 key"));
 }
 
 QTEST_MAIN(TestToggle)
