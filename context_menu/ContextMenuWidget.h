@@ -6,6 +6,8 @@
 #include "context_menu/core/NameFilter.h"
 #include "context_menu/core/NameMappingRule.h"
 
+#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QRect;
 class QShowEvent;
 class QTimer;
 class RegRunner;
@@ -80,6 +83,11 @@ private:
     void updateButtonStyle(QPushButton* button, bool active, bool disabled);
     QPushButton* findButtonByName(const QString& name) const;
 
+    // A row's button is built when the row first comes into view (or is asked for): a styled widget
+    // tree per row is what a rebuild of thousands of rows spends its time on.
+    QPushButton* rowButton(int row);
+    void buildRowsIn(const QRect& viewportRect);
+
     // The per-row click handler. A row destroyed by a refresh before the queued click arrives drops
     // the click: the user acted on a list that no longer exists.
     void toggleItem(const QString& name, const QPointer<QPushButton>& button);
@@ -123,4 +131,13 @@ private:
 
     QLineEdit* m_searchField = nullptr;
     std::unique_ptr<EntryDetails> m_details; // made when first asked for, dropped with every rebuilt list
+
+    // The rows of the last refresh, by list row; a button is null until its row is built.
+    QStringList m_rowNames;
+    QList<int> m_rowKeyCounts;
+    QList<QPointer<QPushButton>> m_rowButtons;
+    QHash<QString, int> m_rowOfName;
+    bool m_rowsUsable = false;
+    bool m_rowsFolderValid = true;
+    QObject* m_rowPainter = nullptr; // builds rows just before the view paints them
 };

@@ -54,13 +54,10 @@ QLineEdit* ContextMenuWidget::createSearchField() {
 }
 
 QString ContextMenuWidget::rowName(int row) const {
-    QWidget* widget = m_listWidget->itemWidget(m_listWidget->item(row));
-    QLayout* layout = widget ? widget->layout() : nullptr;
-    for (int i = 0; layout && i < layout->count(); ++i) {
-        if (auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget()))
-            return label->text();
-    }
-    return QString();
+    // Rows out of view may have no button yet; the names of the last refresh are kept by row.
+    return row >= 0 && row < m_rowNames.size() ? m_rowNames.at(row) : QString();
+}
+return QString();
 }
 
 void ContextMenuWidget::applySearch() {

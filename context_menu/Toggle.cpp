@@ -15,6 +15,9 @@ void ContextMenuWidget::toggleItem(const QString& name, const QPointer<QPushButt
         return;
     }
 
+    // Disabling the focused row hands the focus on to the next row, where a second Space would
+    // toggle another entry; the row takes it back when it is enabled again.
+    const bool hadFocus = button->hasFocus();
     button->setEnabled(false);
     ArchiveStore store = archiveStore();
     EntryToggle toggle(m_entries, store, *m_runner);
@@ -48,4 +51,6 @@ void ContextMenuWidget::toggleItem(const QString& name, const QPointer<QPushButt
     if (!changed && (m_entries.isActive(name) || m_entries.disabledItems().contains(name)))
         button->setChecked(m_entries.isActive(name));
     button->setEnabled(true);
+    if (hadFocus)
+        button->setFocus(Qt::OtherFocusReason);
 }

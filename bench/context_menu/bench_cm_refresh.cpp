@@ -13,12 +13,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 class ContextMenuTestAccess {
@@ -29,7 +33,13 @@ public:
         page.m_entries.activeItems().clear();
         page.scanner().scanActiveRegistry(page.m_entries.activeItems());
     }
+    static QListWidget* list(ContextMenuWidget& page) { return page.m_listWidget; }
     static int rows(const ContextMenuWidget& page) { return int(page.m_entries.listedNames().size()); }
+    // Rows whose button exists: those in view, not the whole list.
+    static int builtRows(const ContextMenuWidget& page) {
+        return int(std::count_if(page.m_rowButtons.cbegin(), page.m_rowButtons.cend(),
+                                 [](const QPointer<QPushButton>& b) { return !b.isNull(); }));
+    }
 };
 
 namespace {
@@ -38,6 +48,13 @@ double peakResidentMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+// CPU time of this thread: on a machine shared with other work it moves far less than the wall clock.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double median(QList<double> values) {
@@ -56,8 +73,11 @@ bool replaceHive(const QString& source, const QString& hive) {
 struct Result {
     QString hive;
     int rows = 0;
+    int built = 0;
     double coldMs = 0;
     double warmMs = 0;
+    double warmCpuMs = 0;
+    double scrolledMs = 0;
     double scanMs = 0;
     double peakMiB = 0;
 };
@@ -84,31 +104,49 @@ Result measure(const QString& label, const QString& sourceHive, int runs) {
     QTimer::singleShot(400, &settle, &QEventLoop::quit);
     settle.exec();
 
-    auto timedRefresh = [&page] {
+    double cpuMs = 0;
+    auto timedRefresh = [&page, &cpuMs] {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         ContextMenuTestAccess::refreshList(page);
         QCoreApplication::processEvents(); // lay out and paint the new rows
         // The old rows go with deleteLater; the program's event loop deletes them right after.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cpuMs = threadCpuMs() - cpuStart;
         return timer.nsecsElapsed() / 1e6;
     };
 
     Result result;
     result.hive = label;
-    QList<double> cold, warm, scan;
+    QList<double> cold, warm, warmCpu, scan;
     for (int i = 0; i < runs; ++i) {
         replaceHive(sourceHive, hive);
         cold.append(timedRefresh());
         warm.append(timedRefresh());
+        warmCpu.append(cpuMs);
         QElapsedTimer timer;
         timer.start();
         ContextMenuTestAccess::scan(page);
         scan.append(timer.nsecsElapsed() / 1e6);
     }
+    // The worst case: the user scrolled through the whole list, so every row has its button.
+    QListWidget* list = ContextMenuTestAccess::list(page);
+    QList<double> scrolled;
+    for (int i = 0; i < runs; ++i) {
+        QScrollBar* bar = list->verticalScrollBar();
+        for (int y = 0; y < bar->maximum() + bar->pageStep(); y += bar->pageStep()) {
+            bar->setValue(y);
+            QCoreApplication::processEvents();
+        }
+        scrolled.append(timedRefresh());
+    }
+    result.scrolledMs = median(scrolled);
     result.rows = ContextMenuTestAccess::rows(page);
+    result.built = ContextMenuTestAccess::builtRows(page);
     result.coldMs = median(cold);
     result.warmMs = median(warm);
+    result.warmCpuMs = median(warmCpu);
     result.scanMs = median(scan);
     result.peakMiB = peakResidentMiB();
     return result;
@@ -123,11 +161,14 @@ bool generate(const QString& output, int groups, int entries) {
 }
 
 QString row(const Result& r) {
-    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
         .arg(r.hive, -28)
         .arg(r.rows, 6)
+        .arg(r.built, 6)
         .arg(r.coldMs, 9, 'f', 1)
         .arg(r.warmMs, 9, 'f', 1)
+        .arg(r.warmCpuMs, 9, 'f', 1)
+        .arg(r.scrolledMs, 9, 'f', 1)
         .arg(r.scanMs, 9, 'f', 1)
         .arg(r.peakMiB, 13, 'f', 1);
 }
@@ -161,7 +202,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir generated;
     QList<QPair<QString, QString>> hives{{QStringLiteral("seed hive"), QStringLiteral(OLVEX_SEED_HIVE)}};
-    for (int entries : {300, 1000}) {
+    for (int entries : {300, 1000, 3000}) {
         const QString path = generated.filePath(QStringLiteral("gen_%1.reg").arg(entries));
         if (generate(path, 30000, entries))
             hives.append({QStringLiteral("30,000 groups, %1 entries").arg(entries), path});
@@ -171,11 +212,14 @@ int main(int argc, char** argv) {
     for (const QString& path : extra)
         hives.append({QFileInfo(path).fileName(), path});
 
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
                .arg(QStringLiteral("hive"), -28)
                .arg(QStringLiteral("rows"), 6)
+               .arg(QStringLiteral("built"), 6)
                .arg(QStringLiteral("cold ms"), 9)
                .arg(QStringLiteral("warm ms"), 9)
+               .arg(QStringLiteral("warm cpu"), 9)
+               .arg(QStringLiteral("scrolled"), 9)
                .arg(QStringLiteral("scan ms"), 9)
                .arg(QStringLiteral("peak RSS MiB"), 13);
     out.flush();
@@ -189,7 +233,11 @@ int main(int argc, char** argv) {
         out << QString::fromUtf8(child.readAllStandardOutput());
         out.flush();
     }
-    out << QStringLiteral("median of %1 runs each; peak RSS of the process that measured the hive\n")
+    out << QStringLiteral("median of %1 runs each; built = rows with a button after the last rebuild (rows "
+                          "in view); warm cpu = CPU time of the warm rebuild's thread; scrolled = a warm "
+                          "rebuild after every row was scrolled "
+                          "into view; peak RSS of the "
+                          "process that measured the hive\n")
                .arg(runs);
     return 0;
 }

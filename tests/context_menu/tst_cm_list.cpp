@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,7 @@ private slots:
     void findButtonByNameIsExact();
     void updateButtonStyle_data();
     void updateButtonStyle();
+    void rowsInViewHaveTheirButtons();
 
 private:
     std::unique_ptr<TestRoot> m_root;
@@ -244,6 +246,68 @@ void TestList::updateButtonStyle() {
                  "%3;  opacity: 1.0;}QPushButton QLabel { color: %2; background-color: transparent; "
                  "border: none; font-size: 14px; font-weight: 500; }")
                  .arg(triple[0], triple[1], triple[2]));
+}
+
+void TestList::rowsInViewHaveTheirButtons() {
+    // More rows than fit: a row gets its button when it comes into view, which must never leave a
+    // row on screen without one.
+    QStringList keys;
+    for (int i = 0; i < 300; ++i)
+        keys << R + QStringLiteral("*\\shell\\e%1").arg(i, 3, 10, QLatin1Char('0'));
+    m_root->makeStorage();
+    auto page = makePage(registryWith(keys));
+    using A = ContextMenuTestAccess;
+    page->resize(900, 700);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QListWidget* list = A::list(*page);
+    QTRY_COMPARE(list->count(), 300);
+
+    const auto missingInView = [list] {
+        QStringList missing;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            if (item->isHidden() || !list->visualItemRect(item).intersects(list->viewport()->rect()))
+                continue;
+            auto* button = qobject_cast<QPushButton*>(list->itemWidget(item));
+            const QString name = QStringLiteral("e%1").arg(row, 3, 10, QLatin1Char('0'));
+            if (!button || !button->isVisible() ||
+                qobject_cast<QLabel*>(button->layout()->itemAt(0)->widget())->text() != name)
+                missing << name;
+        }
+        return missing;
+    };
+    QScrollBar* bar = list->verticalScrollBar();
+    QTRY_COMPARE(missingInView(), QStringList());
+    bar->setValue(bar->maximum() / 2);
+    QTRY_COMPARE(missingInView(), QStringList());
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE(missingInView(), QStringList());
+    // Rows hidden above bring others into view without any scrolling (a search does this).
+    bar->setValue(0);
+    for (int row = 0; row < 150; row += 2)
+        list->setRowHidden(row, true);
+    QTRY_COMPARE(missingInView(), QStringList());
+
+    // A row never in view is built when asked for, as it would have been.
+    QPushButton* far = A::findButtonByName(*page, QStringLiteral("e251"));
+    QVERIFY(far);
+    QCOMPARE(list->itemWidget(list->item(251)), far);
+    QCOMPARE(qobject_cast<QLabel*>(far->layout()->itemAt(2)->widget())->text(), QStringLiteral("[1]"));
+    QVERIFY(far->isChecked());
+    QVERIFY(far->styleSheet().contains(QStringLiteral("background-color: #d4edda")));
+
+    // Tab follows the rows' order, whatever order they were built in.
+    QStringList tabOrder;
+    for (QWidget* w = list->nextInFocusChain(); w != list; w = w->nextInFocusChain()) {
+        if (w->parentWidget() == list->viewport() && qobject_cast<QPushButton*>(w))
+            tabOrder << qobject_cast<QLabel*>(w->layout()->itemAt(0)->widget())->text();
+    }
+    QVERIFY(tabOrder.size() > 1);
+    QVERIFY(tabOrder.contains(QStringLiteral("e251")));
+    QStringList sorted = tabOrder;
+    sorted.sort();
+    QCOMPARE(tabOrder, sorted);
 }
 
 QTEST_MAIN(TestList)

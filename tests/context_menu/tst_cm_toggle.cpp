@@ -1,6 +1,8 @@
 #include "CmTestSupport.h"
 #include "ContextMenuTestSupport.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +28,9 @@ private slots:
     void archivesNeverOverwriteAnotherKeysPair();
     void enableImportsOnlyWhatWasArchived_data();
     void enableImportsOnlyWhatWasArchived();
+    void keysToggleTheFocusedRowOnly_data();
+    void keysToggleTheFocusedRowOnly();
+    void accessibleNameFollowsTheState();
 
 private:
     // A page over a registry with the given entries (name -> verb keys), storage folder settled,
@@ -379,6 +384,61 @@ void TestToggle::enableImportsOnlyWhatWasArchived() {
         warned = warned ||
                  (line.first == QtWarningMsg && line.second.startsWith(QStringLiteral("Refusing to import")));
     QCOMPARE(warned, !imported);
+}
+
+void TestToggle::keysToggleTheFocusedRowOnly_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestToggle::keysToggleTheFocusedRowOnly() {
+    QFETCH(int, key);
+    const QString bar = R + QStringLiteral("*\\shell\\bar");
+    const QString zed = R + QStringLiteral("*\\shell\\zed");
+    auto p =
+        page({{QStringLiteral("Bar"), {bar}}, {QStringLiteral("Foo"), {K1}}, {QStringLiteral("Zed"), {zed}}});
+    QPointer<QPushButton> beforeShow = A::findButtonByName(*p, QStringLiteral("Foo"));
+    p->show();
+    p->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.get()));
+    QTRY_VERIFY(beforeShow.isNull()); // the rescan of the show has rebuilt the list
+    QPushButton* foo = A::findButtonByName(*p, QStringLiteral("Foo"));
+    foo->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), foo);
+
+    // Each press goes wherever the focus is, as a keyboard's does.
+    for (int press = 0; press < 2; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), foo);
+    }
+    const QString regPath = QDir::toNativeSeparators(m_root->storage() + QLatin1Char('/') +
+                                                     ArchiveStore::sanitizeFileName(K1) + ".reg");
+    QCOMPARE(m_reg->calls(),
+             (QList<QStringList>{{"export", K1, regPath, "/y"}, {"delete", K1, "/f"}, {"import", regPath}}));
+    QVERIFY(isGreen(foo));
+    QVERIFY(isGreen(A::findButtonByName(*p, QStringLiteral("Bar"))));
+    QVERIFY(isGreen(A::findButtonByName(*p, QStringLiteral("Zed"))));
+}
+
+void TestToggle::accessibleNameFollowsTheState() {
+    const QString bar = R + QStringLiteral("*\\shell\\bar");
+    auto p = page({{QStringLiteral("Foo"), {K1, K2}}, {QStringLiteral("Bar"), {bar}}});
+    const auto spoken = [&p](const char* name) {
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(A::findButtonByName(*p, name));
+        return row ? row->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(spoken("Foo"), QStringLiteral("Foo, active, 2 keys"));
+    QCOMPARE(spoken("Bar"), QStringLiteral("Bar, active, 1 key"));
+    click(*p, QStringLiteral("Foo"));
+    QCOMPARE(spoken("Foo"), QStringLiteral("Foo, disabled, 2 keys"));
+    click(*p, QStringLiteral("Foo"));
+    QCOMPARE(spoken("Foo"), QStringLiteral("Foo, active, 2 keys"));
+    QCOMPARE(spoken("Bar"), QStringLiteral("Bar, active, 1 key"));
 }
 
 QTEST_MAIN(TestToggle)
