@@ -57,8 +57,6 @@ QString ContextMenuWidget::rowName(int row) const {
     // Rows out of view may have no button yet; the names of the last refresh are kept by row.
     return row >= 0 && row < m_rowNames.size() ? m_rowNames.at(row) : QString();
 }
-return QString();
-}
 
 void ContextMenuWidget::applySearch() {
     if (!m_listWidget || !m_searchField)

@@ -1,7 +1,11 @@
 #include "platform/FileSync.h"
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 bool syncFileToDisk(const QString& path) {
