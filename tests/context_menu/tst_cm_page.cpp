@@ -1,6 +1,7 @@
 #include "CmTestSupport.h"
 #include "ContextMenuTestSupport.h"
 #include "platform/Dialogs.h"
+#include "platform/HiveRegistryReader.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -20,6 +21,9 @@ private slots:
     void readOnlyPageAlertsOnce();
     void descriptionShowsPathAsText();
     void statusCountsAnEntryInBothPlacesAsActive();
+    void unreadableRegistryIsNoEmptyOne_data();
+    void unreadableRegistryIsNoEmptyOne();
+    void missingRegToolIsSaid();
     void storageErrorDialogIsShownAfterTheShow_data();
     void storageErrorDialogIsShownAfterTheShow();
 
@@ -150,6 +154,52 @@ void TestPage::statusCountsAnEntryInBothPlacesAsActive() {
         A::disabled(*page).insert(QString::fromLatin1(name), {R + QLatin1String(name)});
     A::updateStatusLabel(*page);
     QCOMPARE(A::status(*page)->text(), QStringLiteral("Total: 7 (Active: 5 | Disabled: 2)"));
+}
+
+// A hive that cannot be read must not read as a registry without entries ("Total: 0").
+void TestPage::unreadableRegistryIsNoEmptyOne_data() {
+    QTest::addColumn<QByteArray>("hive"); // empty: no file at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("cut in the middle of a key")
+        << QByteArray("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\*\\shell\\op");
+    QTest::newRow("random bytes") << QByteArray("\x13\x88\xfe\x00\x42garbage\x01\x02", 14);
+}
+
+void TestPage::unreadableRegistryIsNoEmptyOne() {
+    QFETCH(QByteArray, hive);
+    const QString path = m_root->filePath(QStringLiteral("sandbox/HKEY_CLASSES_ROOT.reg"));
+    if (!hive.isNull())
+        QVERIFY(writeFile(path, hive));
+    m_root->makeStorage();
+    auto page = makePage(std::make_shared<HiveRegistryReader>(path));
+    using A = ContextMenuTestAccess;
+    A::settle(*page);
+    const QString status = A::status(*page)->text();
+    QVERIFY2(status.startsWith(QLatin1String("Error: The registry could not be read: ")), qPrintable(status));
+    QVERIFY2(status.endsWith(QLatin1String(". Nothing was changed.")), qPrintable(status));
+    QVERIFY(A::status(*page)->styleSheet().contains(QLatin1String("color: red")));
+}
+
+void TestPage::missingRegToolIsSaid() {
+    auto registry = std::make_shared<MapRegistry>();
+    const QString key = R + QStringLiteral("*\\shell\\Print it");
+    registry->addKey(key);
+    m_root->makeStorage();
+    auto page = makePage(registry, {true, m_root->filePath(QStringLiteral("no-such-reg"))});
+    using A = ContextMenuTestAccess;
+    A::settle(*page);
+    QPushButton* button = A::findButtonByName(*page, QStringLiteral("Print it"));
+    QVERIFY(button);
+    A::toggle(*page, QStringLiteral("Print it"), button);
+    QCOMPARE(
+        A::status(*page)->text(),
+        QStringLiteral("Could not switch off \"Print it\": the registry tool \"reg\" could not be started. "
+                       "Nothing was changed."));
+    QVERIFY(A::active(*page).contains(QStringLiteral("Print it")));
+    QVERIFY(button->isChecked());
+    QVERIFY(registry->hasKey(key));
+    QVERIFY(filesIn(m_root->storage()).isEmpty());
 }
 
 void TestPage::storageErrorDialogIsShownAfterTheShow_data() {
