@@ -22,6 +22,7 @@ public:
     static QString& folder(ContextMenuWidget& w) { return w.m_disabledFolderPath; }
     static QString& configFolder(ContextMenuWidget& w) { return w.m_configDisabledFolder; }
     static bool& folderValid(ContextMenuWidget& w) { return w.m_isFolderValid; }
+    static bool isAdmin(const ContextMenuWidget& w) { return w.m_isAdmin; }
     static QStringList forceKeep(const ContextMenuWidget& w) { return w.m_filter.forceKeepKeywords(); }
     static void setForceKeep(ContextMenuWidget& w, const QStringList& keywords) {
         w.m_filter.setForceKeepKeywords(keywords);
