@@ -158,7 +158,8 @@ void TestRestore::failedEntryIsReported() {
         // Alpha's two pairs come in the order the storage folder lists them, which is the file
         // system's (NTFS lists by name, ext4 does not): the failed one is whichever came second.
         auto exportOf = [this](const QString& key) {
-            return m_root->storage() + QLatin1Char('/') + ArchiveStore::sanitizeFileName(key) + QStringLiteral(".reg");
+            return m_root->storage() + QLatin1Char('/') + ArchiveStore::sanitizeFileName(key) +
+                   QStringLiteral(".reg");
         };
         const QString failed = QDir::fromNativeSeparators(m_reg->calls().value(1).value(1));
         QVERIFY2(failed == exportOf(a1) || failed == exportOf(a2), qPrintable(failed));
