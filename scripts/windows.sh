@@ -33,6 +33,7 @@ source tools/windows/wine-env.sh
 trap 'olvex_wine_stop; rm -rf "$OLVEX_WINE_WORK"' EXIT
 
 start=$SECONDS
+olvex_wine_hide_bitmap_only_fonts
 olvex_wine_start
 mingw_gcc_dll_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 mingw_pthread_dll=$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)
@@ -44,6 +45,7 @@ test_status=0
 ctest --test-dir "$build" --output-on-failure -j"$jobs" 2>&1 | tee "$OLVEX_WINE_WORK/ctest.txt" || test_status=$?
 stamp "tests under Wine" "$start"
 olvex_wine_stop
+unset FONTCONFIG_FILE # the smoke run shows the real program every font
 trap 'rm -rf "$OLVEX_WINE_WORK"' EXIT
 [[ $test_status -eq 0 ]] || exit "$test_status"
 

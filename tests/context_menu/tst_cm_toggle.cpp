@@ -413,8 +413,8 @@ void TestToggle::keysToggleTheFocusedRowOnly() {
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         QTest::keyClick(focused, Qt::Key(key));
-        QCoreApplication::processEvents();
-        QCOMPARE(QApplication::focusWidget(), foo);
+        // The toggle runs queued and waits for `reg`, which is slower under Wine.
+        QTRY_COMPARE(QApplication::focusWidget(), foo);
     }
     const QString regPath = QDir::toNativeSeparators(m_root->storage() + QLatin1Char('/') +
                                                      ArchiveStore::sanitizeFileName(K1) + ".reg");
