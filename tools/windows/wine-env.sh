@@ -43,22 +43,5 @@ olvex_wine_start() {
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 }
 
-# Qt 6.4's GDI font engine crashes on fonts with a character map but only bitmap glyphs (the host's
-# colour emoji font, which Wine offers to Windows programs). The program itself switches to the
-# FreeType engine before it starts (platform/font_substitutes_win.cpp), but tests choose their own
-# platform (offscreen), which keeps the GDI engine: for them such fonts are taken out of Wine's view.
-# Call before olvex_wine_start; the smoke run of the real program keeps every font.
-olvex_wine_hide_bitmap_only_fonts() {
-    cat >"$OLVEX_WINE_WORK/fonts.conf" <<'CONF'
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <selectfont><rejectfont><glob>*ColorEmoji*</glob></rejectfont></selectfont>
-</fontconfig>
-CONF
-    export FONTCONFIG_FILE="$OLVEX_WINE_WORK/fonts.conf"
-}
-
 # "Z:\path\to\file" for a host path, without starting Wine.
 olvex_wine_path() { local p=$1; echo "Z:${p//\//\\}"; }
