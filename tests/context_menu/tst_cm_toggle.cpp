@@ -417,7 +417,7 @@ void TestToggle::keysToggleTheFocusedRowOnly() {
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         QTest::keyClick(focused, Qt::Key(key));
-        // The toggle runs queued and waits for `reg`, which is slower under Wine.
+        QCoreApplication::processEvents(); // the toggle runs queued
         QTRY_COMPARE(QApplication::focusWidget(), foo);
     }
     const QString regPath = QDir::toNativeSeparators(m_root->storage() + QLatin1Char('/') +
