@@ -1,4 +1,5 @@
 #include "FaultyFileOps.h"
+#include "RegFileBytes.h"
 #include "tools/reg/RegTool.h"
 
 #include <QDir>
@@ -25,25 +26,6 @@ const QString kFoo = QStringLiteral("HKEY_CLASSES_ROOT\\*\\shell\\Foo");
 const char* const kSuccess = "The operation completed successfully.";
 const char* const kDiskFull = "ERROR: There is not enough space on the disk.";
 const char* const kDenied = "ERROR: Access is denied.";
-
-QByteArray utf16le(const QString& text) {
-    QByteArray bytes("\xff\xfe", 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xff));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 struct Run {
     int code = -1;

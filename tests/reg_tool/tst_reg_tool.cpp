@@ -1,3 +1,4 @@
+#include "RegFileBytes.h"
 #include "regfile/RegParser.h"
 #include "regfile/RegTree.h"
 #include "regfile/RegWriter.h"
@@ -28,25 +29,6 @@ const QString kFooExport = QStringLiteral(
     "[HKEY_CLASSES_ROOT\\*\\shell\\Foo]\r\n@=\"Open with "
     "&Foo\"\r\n\"Icon\"=\"C:\\\\Foo\\\\foo.exe,0\"\r\n\r\n"
     "[HKEY_CLASSES_ROOT\\*\\shell\\Foo\\command]\r\n@=\"\\\"C:\\\\Foo\\\\foo.exe\\\" \\\"%1\\\"\"\r\n\r\n");
-
-QByteArray utf16le(const QString& text) {
-    QByteArray bytes("\xff\xfe", 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xff));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 struct Result {
     int exitCode = -1;

@@ -1,3 +1,4 @@
+#include "RegFileBytes.h"
 #include "platform/HiveRegistryReader.h"
 #include "regfile/RegParser.h"
 
@@ -19,20 +20,6 @@ const QStringList kNames{"z",   "A_B", "AZB",    "a b",     "10",     "9",      
                          "[x]", "~t",  "b",      "B1",      "$d",     "-m",     ".e",   "a.b", "a-b",
                          "a~",  "E",   "\u00e4", "\u00c42", "\u00e9", "\u03a9", "Shell"};
 const QStringList kVerbs{"open", "Print", "Open2", "_x", "edit", "OPEN1"};
-
-QByteArray utf16le(const QString& text) {
-    QByteArray bytes("\xff\xfe", 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xff));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QString importText(const QStringList& sections) {
     QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n");
