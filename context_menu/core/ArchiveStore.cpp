@@ -69,8 +69,12 @@ bool ArchiveStore::isOwnPair(const QFileInfo& info, QString* keyPath) {
 int ArchiveStore::removePairsOfLiveKeys() {
     int removed = 0;
     for (const QFileInfo& info : infoFilesIn(m_folder)) {
+        // The registry is in memory, an export may be large: ask the registry first.
+        InfoFile lines;
+        if (!InfoFile::readIfSmall(info, &lines) || !keyExists(m_registry, lines.keyPath))
+            continue;
         QString keyPath;
-        if (!isOwnPair(info, &keyPath) || !keyExists(m_registry, keyPath))
+        if (!isOwnPair(info, &keyPath))
             continue;
         const QString base = info.completeBaseName();
         if (QFile::remove(archiveFilePath(base, QStringLiteral(".txt"))) &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 // The system calls through which the stand-ins write files. Every call that can fail on a full or
@@ -58,4 +59,16 @@ private:
     QByteArray m_temporary;
     int m_fd = -1;
     int m_error = 0;
+};
+
+// An AtomicFile as a write-only QIODevice, so writers that take a device (the .reg writer) go through
+// the same checked calls as every other write.
+class AtomicFileDevice : public QIODevice {
+public:
+    explicit AtomicFileDevice(AtomicFile& file) : m_file(file) { QIODevice::open(QIODevice::WriteOnly); }
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override { return m_file.write(data, size) ? size : -1; }
+
+private:
+    AtomicFile& m_file;
 };

@@ -115,18 +115,7 @@ bool HiveStore::save(const regfile::KeyTree& tree, Failure* failure) {
         *failure = {out.error(), QStringLiteral("cannot create %1.new: %2").arg(m_path, out.errorString())};
         return false;
     }
-    // The writer's own buffer goes through the same calls as every other write.
-    class Sink : public QIODevice {
-    public:
-        explicit Sink(AtomicFile& file) : m_out(file) { QIODevice::open(QIODevice::WriteOnly); }
-        qint64 readData(char*, qint64) override { return -1; }
-        qint64 writeData(const char* data, qint64 size) override {
-            return m_out.write(data, size) ? size : -1;
-        }
-
-    private:
-        AtomicFile& m_out;
-    } sink(out);
+    AtomicFileDevice sink(out);
     QString writeError;
     if (!regfile::writeExport(tree, sink, &writeError)) {
         *failure = {out.error(), QStringLiteral("cannot write %1.new: %2").arg(m_path, out.errorString())};

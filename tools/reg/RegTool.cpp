@@ -173,17 +173,7 @@ private:
         AtomicFile output(m_files);
         bool ok = output.open(file);
         if (ok && found) {
-            class Sink : public QIODevice {
-            public:
-                explicit Sink(AtomicFile& f) : m_file(f) { QIODevice::open(QIODevice::WriteOnly); }
-                qint64 readData(char*, qint64) override { return -1; }
-                qint64 writeData(const char* data, qint64 size) override {
-                    return m_file.write(data, size) ? size : -1;
-                }
-
-            private:
-                AtomicFile& m_file;
-            } sink(output);
+            AtomicFileDevice sink(output);
             ok = regfile::writeExport(*found, sink);
         } else if (ok) {
             ok = output.write(exportHeader()) &&
