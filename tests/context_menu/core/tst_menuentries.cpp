@@ -69,18 +69,14 @@ void TestMenuEntries::moves() {
     QFETCH(QStringList, disabled);
     const QString name = QStringLiteral("Open");
     MenuEntries entries;
-    if (move == 0) {
-        entries.activeItems()[name] << A;
-        entries.disabledItems()[name] << C;
+    entries.activeItems()[name] << A;
+    entries.disabledItems()[name] << C;
+    if (move == 0)
         entries.moveToDisabled(name);
-    } else {
-        entries.activeItems()[name] << A;
-        entries.disabledItems()[name] << C;
-        if (move == 1)
-            entries.moveToActive(name);
-        else
-            entries.restoreToActive(name);
-    }
+    else if (move == 1)
+        entries.moveToActive(name);
+    else
+        entries.restoreToActive(name);
     QCOMPARE(entries.activeItems().value(name), active);
     QCOMPARE(entries.disabledItems().value(name), disabled);
     QCOMPARE(entries.activeItems().contains(name), !active.isEmpty());
