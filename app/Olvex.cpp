@@ -152,10 +152,11 @@ void Olvex::addFeature(QWidget* page, const QString& title) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background-color: transparent; border: none; }"));
     // Not a stop of its own for Tab: focus goes to the page's controls, and the area scrolls to them.
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(page);
-
+    // Into the stack before it takes the page: every move of a styled widget to a new parent
+    // re-polishes its whole subtree, so the page is moved once (into the scroll area), not twice.
     m_stackedWidget->addWidget(scroll);
     const int index = m_stackedWidget->count() - 1;
+    scroll->setWidget(page);
 
     QPushButton* button = createSidebarButton(title);
     button->setObjectName(QStringLiteral("navButton%1").arg(index));

@@ -5,6 +5,9 @@ Each round starts one program, notes the moment its first top-level window is ma
 the root window, read from `xev`), then stops it. Without a display a virtual X server is started
 for the run (Debian's xvfb); `xev` is in x11-utils.
 
+A third column, the same yardstick with a menu bar, a status bar and one label (BARE_WINDOW
+--with-text), shows the floor that the font system sets for any window with words in it.
+
 Usage: startup_vs_bare.py PROGRAM BARE_WINDOW [--rounds N]
 """
 
@@ -20,7 +23,7 @@ import time
 
 def first_map(xev, program, env, timeout=30.0):
     start = time.monotonic()
-    child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(program, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         while time.monotonic() - start < timeout:
             line = xev.stdout.readline()
@@ -58,23 +61,25 @@ def main():
     try:
         time.sleep(0.5)
         # One start of each, not counted: the first start reads the libraries from disk.
-        first_map(xev, args.program, env)
-        first_map(xev, args.bare, env)
-        program, bare = [], []
+        commands = ([args.program], [args.bare], [args.bare, "--with-text"])
+        for command in commands:
+            first_map(xev, command, env)
+        program, bare, text = [], [], []
         for _ in range(args.rounds):
-            program.append(first_map(xev, args.program, env))
-            bare.append(first_map(xev, args.bare, env))
+            for command, times in zip(commands, (program, bare, text)):
+                times.append(first_map(xev, command, env))
     finally:
         xev.terminate()
         if server:
             server.terminate()
-    p, b = statistics.median(program), statistics.median(bare)
-    print("%-14s %9s %9s %9s" % ("", "median ms", "min ms", "max ms"))
-    print("%-14s %9.1f %9.1f %9.1f" % ("program", p, min(program), max(program)))
-    print("%-14s %9.1f %9.1f %9.1f" % ("bare window", b, min(bare), max(bare)))
+    p, b, t = (statistics.median(times) for times in (program, bare, text))
+    print("%-22s %9s %9s %9s %9s" % ("", "median ms", "min ms", "max ms", "/ bare"))
+    for label, times in (("program", program), ("bare window", bare), ("bare window with text", text)):
+        m = statistics.median(times)
+        print("%-22s %9.1f %9.1f %9.1f %9.2f" % (label, m, min(times), max(times), m / b))
     ratios = [x / y for x, y in zip(program, bare)]
-    print("ratio of medians %.2f (per round %.2f to %.2f), %d rounds alternating"
-          % (p / b, min(ratios), max(ratios), args.rounds))
+    print("program / bare window: ratio of medians %.2f (per round %.2f to %.2f); program / window with "
+          "text %.2f; %d rounds alternating" % (p / b, min(ratios), max(ratios), p / t, args.rounds))
 
 
 if __name__ == "__main__":
