@@ -41,11 +41,7 @@ stamp "fresh Wine prefix" "$start"
 
 start=$SECONDS
 test_status=0
-# Left out under Wine, for now: the window and font tests lay out colour emoji and CJK text on the
-# offscreen platform, whose Windows font database is Qt 6.4's GDI engine, the one that crashes on
-# bitmap-only fonts (the program itself switches to FreeType before it starts, and the smoke run below
-# starts the real program). To be brought back with a test platform that uses FreeType.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^(test_fonts|test_mainwindow|test_mainwindow_small_screen)$' 2>&1 | tee "$OLVEX_WINE_WORK/ctest.txt" || test_status=$?
+ctest --test-dir "$build" --output-on-failure -j"$jobs" 2>&1 | tee "$OLVEX_WINE_WORK/ctest.txt" || test_status=$?
 stamp "tests under Wine" "$start"
 olvex_wine_stop
 trap 'rm -rf "$OLVEX_WINE_WORK"' EXIT

@@ -1,12 +1,14 @@
 # Sourced by scripts/windows.sh and tools/windows/smoke.sh: a fresh, throw-away Wine prefix and an
-# Xvfb display of its own (under Wine even the offscreen platform needs a display), removed again on
-# exit. Callers set OLVEX_WINE_WORK to a new temporary folder first.
+# Xvfb display of its own (the program and the start-up test use the Windows platform, which draws
+# through Wine's X11 driver), removed again on exit. Callers set OLVEX_WINE_WORK to a new temporary
+# folder first.
 export WINEPREFIX="$OLVEX_WINE_WORK/prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No mono/gecko installer prompts, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# The tests' QT_ variables reach Wine through tools/windows/wine-run-test.sh; none of the desktop's.
+unset WAYLAND_DISPLAY $(compgen -e | grep '^QT_' || true)
 
 olvex_wine_xvfb_pid=""
 
@@ -41,6 +43,12 @@ olvex_wine_start() {
     wineserver -w
     # A crash prints its backtrace instead of waiting for someone to close a dialog.
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # On Windows the offscreen platform of the tests reads fonts with FreeType from one folder, not
+    # from the system (tools/windows/wine-run-test.sh points it here): the host's fonts, those that
+    # fontconfig gives the Linux tests (Latin faces, CJK, colour emoji).
+    mkdir -p "$WINEPREFIX/drive_c/test-fonts"
+    find /usr/share/fonts /usr/local/share/fonts -type f \( -name '*.ttf' -o -name '*.ttc' -o -name '*.otf' \) \
+        -exec ln -sf -t "$WINEPREFIX/drive_c/test-fonts" {} + 2>/dev/null || true
 }
 
 # "Z:\path\to\file" for a host path, without starting Wine.
