@@ -31,6 +31,8 @@ private:
 };
 
 void TestStartup::initTestCase() {
+    // On another platform than the one meant, every check below passes without testing the engine.
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral(OLVEX_STARTUP_PLATFORM));
     QVERIFY(m_root.isValid());
     QVERIFY(QDir().mkpath(m_root.filePath("figures")));
     QVERIFY(QDir().mkpath(m_root.filePath("disabled")));

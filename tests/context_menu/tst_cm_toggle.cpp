@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
-#include <QSysInfo>
 #include <QTest>
 
 class TestToggle : public QObject {
@@ -396,9 +395,6 @@ void TestToggle::keysToggleTheFocusedRowOnly_data() {
 
 void TestToggle::keysToggleTheFocusedRowOnly() {
     QFETCH(int, key);
-    if (QSysInfo::productType() == QLatin1String("windows") && qEnvironmentVariableIsSet("WINEPREFIX"))
-        QSKIP(
-            "under Wine's offscreen platform key presses do not reach the focused row (not yet understood)");
     const QString bar = R + QStringLiteral("*\\shell\\bar");
     const QString zed = R + QStringLiteral("*\\shell\\zed");
     auto p =
