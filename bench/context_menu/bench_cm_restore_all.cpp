@@ -4,7 +4,8 @@
 // checked: every entry listed active again, the storage folder empty and the hive holding exactly
 // the keys and values it held before.
 //
-// Usage: bench_cm_restore_all [--entries N] [--size-mb M] [--rounds R]
+// Usage: bench_cm_restore_all [--entries N] [--size-mb M] [--rounds R] [--reg PATH]
+// --reg runs another build of the stand-in (an older one, to compare).
 #include "config/AppConfig.h"
 #include "context_menu/ContextMenuWidget.h"
 #include "platform/HiveRegistryReader.h"
@@ -65,7 +66,7 @@ struct Round {
     QString failure; // empty when everything was restored and the hive is as before
 };
 
-Round runRound(const QString& sourceHive, int expectedEntries) {
+Round runRound(const QString& sourceHive, int expectedEntries, const QString& regTool) {
     Round round;
     QTemporaryDir root;
     QTemporaryDir sandbox;
@@ -87,7 +88,7 @@ Round runRound(const QString& sourceHive, int expectedEntries) {
     ContextMenuDeps deps;
     deps.registry = std::make_shared<HiveRegistryReader>(hive);
     deps.isAdmin = [] { return true; };
-    deps.regProgram = QStringLiteral(OLVEX_REG_TOOL);
+    deps.regProgram = regTool;
     ContextMenuWidget page(deps);
     page.resize(900, 700);
     A::settle(page);
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     int entries = 150;
     double sizeMb = 1.0;
     int rounds = 3;
+    QString regTool = QStringLiteral(OLVEX_REG_TOOL);
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--entries"))
@@ -148,6 +150,8 @@ int main(int argc, char** argv) {
             sizeMb = std::max(0.1, args[i + 1].toDouble());
         else if (args[i] == QLatin1String("--rounds"))
             rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--reg"))
+            regTool = QFileInfo(args[i + 1]).absoluteFilePath();
     }
 
     QTemporaryDir generated;
@@ -168,11 +172,12 @@ int main(int argc, char** argv) {
     dup2(null, STDOUT_FILENO);
     ::close(null);
     QTextStream out(&table);
-    out << QStringLiteral("%1 entries on a %2 MB hive (%3 bytes), %4 rounds\n")
+    out << QStringLiteral("%1 entries on a %2 MB hive (%3 bytes), %4 rounds, %5\n")
                .arg(entries)
                .arg(sizeMb)
                .arg(QFileInfo(source).size())
-               .arg(rounds);
+               .arg(rounds)
+               .arg(regTool);
     out << QStringLiteral("%1 %2 %3 %4 %5\n")
                .arg(QStringLiteral("round"), -6)
                .arg(QStringLiteral("off s"), 9)
@@ -183,7 +188,7 @@ int main(int argc, char** argv) {
     QList<double> off, restore;
     bool allVerified = true;
     for (int r = 1; r <= rounds; ++r) {
-        const Round round = runRound(source, entries);
+        const Round round = runRound(source, entries, regTool);
         off.append(round.offMs);
         restore.append(round.restoreMs);
         out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
