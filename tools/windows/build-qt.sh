@@ -65,6 +65,21 @@ make_relocatable() {
         "$dir/lib/cmake/Qt6/qt.toolchain.cmake"
 }
 
+# A staged Qt becomes the cache only when every needed file is there, and only then is it marked
+# complete: an interrupted run never leaves a cache that looks complete.
+publish() {
+    local staged=$1 what=$2 lacking
+    lacking=$(missing_files "$staged")
+    if [[ -n $lacking ]]; then
+        echo "build-qt: $what lacks:" $lacking >&2
+        exit 1
+    fi
+    touch "$staged/.olvex-complete"
+    rm -rf "$prefix"
+    mv "$staged" "$prefix"
+    echo "$prefix"
+}
+
 if [[ $configure_only -eq 0 ]] && complete "$prefix"; then
     echo "build-qt: cache complete"
     echo "$prefix"
@@ -82,15 +97,7 @@ if [[ $configure_only -eq 0 && $from_source -eq 0 && -f $seed ]]; then
         echo "build-qt: the seed holds no folder $name" >&2
         exit 1
     fi
-    lacking=$(missing_files "$stage/$name")
-    if [[ -n $lacking ]]; then
-        echo "build-qt: the seed lacks:" $lacking >&2
-        exit 1
-    fi
-    touch "$stage/$name/.olvex-complete"
-    rm -rf "$prefix"
-    mv "$stage/$name" "$prefix"
-    echo "$prefix"
+    publish "$stage/$name" "the seed"
     exit 0
 fi
 
@@ -145,12 +152,4 @@ stage=$(mktemp -d "$cache/.install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 cmake --install "$build" --prefix "$stage/$name" >/dev/null
 make_relocatable "$stage/$name"
-lacking=$(missing_files "$stage/$name")
-if [[ -n $lacking ]]; then
-    echo "build-qt: the build lacks:" $lacking >&2
-    exit 1
-fi
-touch "$stage/$name/.olvex-complete"
-rm -rf "$prefix"
-mv "$stage/$name" "$prefix"
-echo "$prefix"
+publish "$stage/$name" "the build"
