@@ -27,7 +27,7 @@ public:
     ScopeHandler(const QStringList& allowed, const QString& allowedText)
         : m_allowed(allowed), m_allowedText(allowedText) {}
 
-    QString keySection(QStringView path, bool /*remove*/) override {
+    QString keySection(QStringView path, bool remove) override {
         QStringList parts;
         bool inside =
             splitKeyPath(path, &parts) && !hasDotComponent(parts) && parts.size() >= m_allowed.size();
@@ -36,20 +36,24 @@ public:
         if (!inside)
             return QStringLiteral("the key \"%1\" lies outside \"%2\"").arg(path, m_allowedText);
         ++m_keys;
+        if (!remove)
+            m_written.append(parts.join(QLatin1Char('\\')));
         return {};
     }
     QString valueLine(QStringView, bool, quint32, QByteArray&) override { return {}; }
 
     int keys() const { return m_keys; }
+    QStringList takeWritten() { return std::move(m_written); }
 
 private:
     const QStringList& m_allowed;
     const QString& m_allowedText;
     int m_keys = 0;
+    QStringList m_written;
 };
 
 ScopeCheck refuse(const QString& error) {
-    return ScopeCheck{false, error};
+    return ScopeCheck{false, error, {}};
 }
 
 } // namespace
@@ -67,7 +71,7 @@ ScopeCheck checkScope(const QByteArray& regFileBytes, const QString& allowedKeyP
         return refuse(error.toString());
     if (handler.keys() == 0)
         return refuse(QStringLiteral("the file changes no registry key"));
-    return ScopeCheck{true, QString()};
+    return ScopeCheck{true, QString(), handler.takeWritten()};
 }
 
 ScopeCheck checkFileScope(const QString& regFilePath, const QString& allowedKeyPath) {

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace regfile {
 
 struct ScopeCheck {
     bool ok = false;
     QString error;
+    // On success, the keys the file writes ([KEY] sections), root spelt out in full, in file order.
+    QStringList keyPaths;
 };
 
 // Whether a .reg file may be imported on behalf of one registry key: the file must parse completely,

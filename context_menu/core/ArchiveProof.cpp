@@ -1,20 +1,26 @@
 #include "context_menu/core/ArchiveProof.h"
 
 #include "platform/RegistryReader.h"
-#include "regfile/RegParser.h"
 #include "regfile/RegScope.h"
 
 #include <QSet>
-#include <QStringDecoder>
 
 namespace {
 
-QString decoded(const QByteArray& bytes) {
+// A finished export ends with the blank line after its last key; a cut one does not.
+bool endsWithBlankLine(const QByteArray& bytes) {
+    const auto endsWithUtf16 = [&bytes](const char* ascii, bool littleEndian) {
+        const QByteArray text(ascii);
+        QByteArray wide;
+        for (char c : text)
+            wide += littleEndian ? QByteArray(1, c) + '\0' : QByteArray(1, '\0') + c;
+        return bytes.size() % 2 == 0 && bytes.endsWith(wide);
+    };
     if (bytes.startsWith("\xff\xfe"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+        return endsWithUtf16("\r\n\r\n", true) || endsWithUtf16("\n\n", true);
     if (bytes.startsWith("\xfe\xff"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    return QString::fromUtf8(bytes);
+        return endsWithUtf16("\r\n\r\n", false) || endsWithUtf16("\n\n", false);
+    return bytes.endsWith("\r\n\r\n") || bytes.endsWith("\n\n");
 }
 
 // Every key at or below keyPath that the registry has, lower-cased; the first one the export lacks
@@ -42,24 +48,13 @@ bool isCompleteExport(const QByteArray& bytes, const QString& keyPath, RegistryR
         *why = scope.error;
         return false;
     }
-    const QString text = decoded(bytes);
-    if (!text.endsWith(QLatin1String("\r\n\r\n")) && !text.endsWith(QLatin1String("\n\n"))) {
+    if (!endsWithBlankLine(bytes)) {
         *why = QStringLiteral("the export file ends before its last key is complete");
         return false;
     }
-    regfile::Document document;
-    regfile::ParseError error;
-    if (!regfile::readDocument(bytes, &document, &error)) {
-        *why = error.toString();
-        return false;
-    }
     QSet<QString> exported;
-    for (const regfile::KeyChange& key : document.keys) {
-        QString path = key.path;
-        if (path.startsWith(QLatin1String("HKCR\\"), Qt::CaseInsensitive))
-            path = QLatin1String("HKEY_CLASSES_ROOT") + path.mid(4);
+    for (const QString& path : scope.keyPaths)
         exported.insert(path.toLower());
-    }
     QString missing;
     if (!registryKeysExported(registry, keyPath, exported, &missing)) {
         *why = QStringLiteral("the export file lacks the key %1").arg(missing);
