@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -108,13 +107,19 @@ QString ArchiveStore::chooseArchiveBaseName(const QString& keyPath) const {
 }
 
 QStringList ArchiveStore::findArchiveBaseNames(const QString& keyPath) const {
-    QStringList baseNames;
+    return findArchiveBaseNames(QStringList{keyPath}).value(keyPath);
+}
+
+QHash<QString, QStringList> ArchiveStore::findArchiveBaseNames(const QStringList& keyPaths) const {
+    const QSet<QString> wanted(keyPaths.cbegin(), keyPaths.cend());
+    QHash<QString, QStringList> baseNames;
     for (const QFileInfo& file : infoFilesIn(m_folder)) {
         InfoFile info;
-        if (InfoFile::readIfSmall(file, &info) && info.keyPath == keyPath)
-            baseNames.append(file.completeBaseName());
+        if (InfoFile::readIfSmall(file, &info) && wanted.contains(info.keyPath))
+            baseNames[info.keyPath].append(file.completeBaseName());
     }
-    baseNames.sort();
+    for (QStringList& names : baseNames)
+        names.sort();
     return baseNames;
 }
 
@@ -240,8 +245,10 @@ bool ArchiveStore::restoreArchivedKeys(const QStringList& keyPaths, bool logEach
     QStringList baseNames;
     QSet<QString> seen;
     bool allImported = true;
+    // One read of the folder for all of the entry's keys, not one per key.
+    const QHash<QString, QStringList> pairsOfKey = findArchiveBaseNames(keyPaths);
     for (const QString& keyPath : keyPaths) {
-        for (const QString& baseName : findArchiveBaseNames(keyPath)) {
+        for (const QString& baseName : pairsOfKey.value(keyPath)) {
             if (seen.contains(baseName))
                 continue;
             seen.insert(baseName);

@@ -3,6 +3,7 @@
 #include "context_menu/core/DurableFile.h"
 #include "context_menu/core/ItemKeyMap.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -42,7 +43,6 @@ public:
     // goes to *keyPath.
     static bool isOwnPair(const QFileInfo& info, QString* keyPath);
 
-    QString folder() const { return m_folder; }
     QString archiveFilePath(const QString& baseName, const QString& suffix) const;
 
     // Base name for a new archive of keyPath: its own pair if it has one, else the first free name;
@@ -50,6 +50,8 @@ public:
     QString chooseArchiveBaseName(const QString& keyPath) const;
     // Base names of the pairs whose info file names keyPath, sorted.
     QStringList findArchiveBaseNames(const QString& keyPath) const;
+    // The same for several keys with one pass over the folder: key path -> its base names, sorted.
+    QHash<QString, QStringList> findArchiveBaseNames(const QStringList& keyPaths) const;
 
     // Adds every info file's entry to `map` (display name -> key paths).
     void scanDisabledFolder(ItemKeyMap& map, const MenuScanner& scanner, const NameFilter& filter) const;
@@ -61,7 +63,8 @@ public:
     int removePairsOfLiveKeys();
 
     // Exports one key into its pair; true only when both files are proven complete on disk, so the
-    // key may be deleted. On false nothing of the pair is left behind.
+    // key may be deleted. On false nothing this attempt wrote is left behind; an info file that was
+    // there before (the key's own earlier pair) stays.
     bool archiveItemToDisabled(const QString& keyPath, const QString& displayName);
     // Imports one export file, but only when everything it touches lies at or under keyPath.
     bool importArchive(const QString& regPath, const QString& keyPath);

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Every change to the registry goes through `reg`: "export" key file, "delete" key, "import" file.
-// True when the tool exited with code 0; failures are logged, never shown.
+// True when the tool exited with code 0; a failure is logged, and lastError() says it in words.
 class RegRunner {
 public:
     virtual ~RegRunner() = default;
