@@ -11,27 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
 
 // The tooltip a row was given when it was built, kept apart from the details added to it.
 const char* const kRowToolTip = "olvexRowToolTip";
-
-QStringList distinctKeyPaths(const MenuEntries& entries, const QString& name) {
-    QStringList keys;
-    QSet<QString> seen;
-    for (const QString& key : entries.activeItems().value(name) + entries.disabledItems().value(name)) {
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            keys.append(key);
-        }
-    }
-    return keys;
-}
 
 } // namespace
 
@@ -41,7 +29,7 @@ QString ContextMenuWidget::entryDetailsText(const QString& name, bool full) {
     const QStringList active = m_entries.activeItems().value(name);
     const ArchiveStore store = archiveStore();
     QStringList parts;
-    for (const QString& key : distinctKeyPaths(m_entries, name)) {
+    for (const QString& key : m_entries.keyPaths(name)) {
         KeyDetails details;
         if (active.contains(key)) {
             details = m_details->describe(key);
@@ -85,7 +73,7 @@ void ContextMenuWidget::showEntryDetails(const QString& name) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     QPushButton* copy = buttons->addButton(QStringLiteral("Copy Key Paths"), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("copyKeyPathsButton"));
-    const QString keyPaths = distinctKeyPaths(m_entries, name).join(QLatin1Char('\n'));
+    const QString keyPaths = m_entries.keyPaths(name).join(QLatin1Char('\n'));
     connect(copy, &QPushButton::clicked, dialog,
             [keyPaths] { QGuiApplication::clipboard()->setText(keyPaths); });
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -96,6 +84,11 @@ void ContextMenuWidget::showEntryDetails(const QString& name) {
 }
 
 bool ContextMenuWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Rows are built just before the view first paints them.
+    if (event->type() == QEvent::Paint && m_listWidget && watched == m_listWidget->viewport()) {
+        buildRowsIn(static_cast<QPaintEvent*>(event)->rect());
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress && watched == m_searchField &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_searchField->text().isEmpty()) {
         m_searchField->clear();
@@ -108,11 +101,8 @@ bool ContextMenuWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_listWidget->viewport() && event->type() == QEvent::ContextMenu) {
         if (QListWidgetItem* item = m_listWidget->itemAt(static_cast<QContextMenuEvent*>(event)->pos()))
             row = m_listWidget->row(item);
-    } else {
-        for (int i = 0; i < m_listWidget->count() && row < 0; ++i) {
-            if (m_listWidget->itemWidget(m_listWidget->item(i)) == watched)
-                row = i;
-        }
+    } else if (auto* rowButton = qobject_cast<QPushButton*>(watched)) {
+        row = int(m_rowButtons.indexOf(QPointer<QPushButton>(rowButton)));
     }
     if (row < 0)
         return QWidget::eventFilter(watched, event);

@@ -8,18 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QToolButton>
-
-namespace {
-
-QStringList keyPathsOf(const MenuEntries& entries, const QString& name) {
-    QStringList keys = entries.activeItems().value(name);
-    keys += entries.disabledItems().value(name);
-    return keys;
-}
-
-} // namespace
 
 QLineEdit* ContextMenuWidget::createSearchField() {
     m_searchField = new QLineEdit(this);
@@ -64,7 +53,7 @@ void ContextMenuWidget::applySearch() {
     const EntrySearch search(m_searchField->text());
     for (int row = 0; row < m_listWidget->count(); ++row) {
         const QString name = rowName(row);
-        m_listWidget->setRowHidden(row, !search.matches(name, keyPathsOf(m_entries, name)));
+        m_listWidget->setRowHidden(row, !search.matches(name, m_entries.keyPaths(name)));
     }
     updateSearchStatus();
 }
@@ -86,10 +75,8 @@ void ContextMenuWidget::updateSearchStatus() {
 
 void ContextMenuWidget::afterListRebuilt() {
     m_details.reset();
+    // The view's paints build rows, its right-clicks show details; each row's button is watched
+    // from the moment it is built (rowButton).
     m_listWidget->viewport()->installEventFilter(this);
-    for (int row = 0; row < m_listWidget->count(); ++row) {
-        if (QWidget* button = m_listWidget->itemWidget(m_listWidget->item(row)))
-            button->installEventFilter(this);
-    }
     applySearch();
 }

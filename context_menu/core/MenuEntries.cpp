@@ -33,12 +33,19 @@ QStringList MenuEntries::listedNames() const {
 }
 
 int MenuEntries::keyCount(const QString& name) const {
-    QSet<QString> distinct;
-    for (const QString& key : m_activeItems.value(name))
-        distinct.insert(key);
-    for (const QString& key : m_disabledItems.value(name))
-        distinct.insert(key);
-    return int(distinct.size());
+    return int(keyPaths(name).size());
+}
+
+QStringList MenuEntries::keyPaths(const QString& name) const {
+    QStringList keys;
+    QSet<QString> seen;
+    for (const QString& key : m_activeItems.value(name) + m_disabledItems.value(name)) {
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            keys.append(key);
+        }
+    }
+    return keys;
 }
 
 void MenuEntries::moveToDisabled(const QString& name) {

@@ -30,6 +30,8 @@ public:
     QStringList listedNames() const;
     // The number of distinct key paths of the entry in both lists: the "[N]" of its row.
     int keyCount(const QString& name) const;
+    // The entry's key paths, each once: its live keys first, then its archived ones.
+    QStringList keyPaths(const QString& name) const;
 
     // An entry switched off: its keys join any the disabled list holds for the name.
     void moveToDisabled(const QString& name);
