@@ -139,5 +139,4 @@ private:
     QHash<QString, int> m_rowOfName;
     bool m_rowsUsable = false;
     bool m_rowsFolderValid = true;
-    QObject* m_rowPainter = nullptr; // builds rows just before the view paints them
 };

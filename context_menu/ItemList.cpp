@@ -8,30 +8,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
-#include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <functional>
 #include <utility>
-
-namespace {
-
-// Runs a function on each event of the object it watches, before that object handles it.
-class EventHook : public QObject {
-public:
-    EventHook(QObject* parent, std::function<void(QEvent*)> onEvent)
-        : QObject(parent), m_onEvent(std::move(onEvent)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        m_onEvent(event);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(QEvent*)> m_onEvent;
-};
-
-} // namespace
 
 void ContextMenuWidget::refreshList() {
     // The event loop runs once inside a rescan; a rescan scheduled meanwhile (a second show, the end
@@ -94,13 +73,6 @@ void ContextMenuWidget::refreshList() {
     }
     m_rowButtons.resize(names.size());
 
-    if (!m_rowPainter) {
-        m_rowPainter = new EventHook(this, [this](QEvent* event) {
-            if (event->type() == QEvent::Paint)
-                buildRowsIn(static_cast<QPaintEvent*>(event)->rect());
-        });
-        m_listWidget->viewport()->installEventFilter(m_rowPainter);
-    }
     if (m_listWidget->isVisible()) {
         // Place the rows while painting is still off, then build those in view; the others are
         // built just before they are first painted.

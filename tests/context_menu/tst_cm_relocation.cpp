@@ -266,9 +266,9 @@ void TestRelocation::previousFolderDisposal() {
 
     const QString deletedKey = QStringLiteral("HKEY_CLASSES_ROOT\\Directory\\shell\\Packer");
     const QString hkcuKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Tool");
-    for (const QString& spec : files) {
-        const QString name = spec.section(QLatin1Char('='), 0, 0);
-        const QString variant = spec.section(QLatin1Char('='), 1);
+    for (const QString& file : files) {
+        const QString name = file.section(QLatin1Char('='), 0, 0);
+        const QString variant = file.section(QLatin1Char('='), 1);
         const QString target = previous + QLatin1Char('/') + name;
         if (name.endsWith(QLatin1Char('/'))) {
             QVERIFY(QDir().mkpath(target));
