@@ -2,6 +2,7 @@
 
 #include "regfile/RegTree.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace regfile {
@@ -23,7 +24,8 @@ bool within(const QStringList& path, const QStringList& key) {
 
 } // namespace
 
-SectionIndex::SectionIndex(QIODevice& device) : m_device(device), m_size(device.size()) {
+SectionIndex::SectionIndex(QIODevice& device, std::size_t cachedBlocks)
+    : m_device(device), m_size(device.size()), m_cachedBlocks(std::max<std::size_t>(cachedBlocks, 1)) {
     m_first = 2 + 2 * kHeaderUnits;
 }
 
@@ -31,7 +33,7 @@ const char* SectionIndex::block(qint64 number) {
     auto it = m_blocks.find(number);
     if (it != m_blocks.end())
         return it->second.constData();
-    if (m_blocks.size() >= 64)
+    if (m_blocks.size() >= m_cachedBlocks)
         m_blocks.clear(); // a search touches a few dozen blocks; a scan through a subtree, one at a time
     QByteArray bytes;
     const qint64 begin = number * kBlock;
@@ -90,8 +92,15 @@ qint64 SectionIndex::nextSection(qint64 from, qint64 limit) {
                 continue;
             if (offset == m_first)
                 return offset;
-            if (!unitAt(offset - 2, &previous))
-                return limit;
+            if (hit - b >= 2) {
+                previous = char16_t(uchar(hit[-2]) | (uchar(hit[-1]) << 8));
+            } else {
+                // The unit before lies in the block before, and reading that one may evict this one.
+                if (!unitAt(offset - 2, &previous) || !(b = block(number)))
+                    return limit;
+                p = b + (offset + 1 - number * kBlock);
+                end = b + (blockEnd - number * kBlock);
+            }
             if (previous == u'\n')
                 return offset;
         }

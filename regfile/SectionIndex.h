@@ -14,14 +14,12 @@ namespace regfile {
 // wrong answers for any other file; callers only use it on a hive they know was written that way.
 class SectionIndex {
 public:
-    // device: open for reading, random access.
-    explicit SectionIndex(QIODevice& device);
+    // device: open for reading, random access. cachedBlocks: how many blocks of the file are kept
+    // in memory at most.
+    explicit SectionIndex(QIODevice& device, std::size_t cachedBlocks = 64);
 
     // False when the file does not begin with the byte-order mark and header of the export form.
     bool hasExportHeader();
-    // Where the first section starts, just after the header.
-    qint64 firstSection() const { return m_first; }
-    qint64 size() const { return m_size; }
 
     struct Range {
         qint64 begin = 0; // the key's own section, or where it would go
@@ -50,6 +48,7 @@ private:
     QIODevice& m_device;
     qint64 m_size = 0;
     qint64 m_first = 0;
+    std::size_t m_cachedBlocks = 64;
     bool m_failed = false;
     std::unordered_map<qint64, QByteArray> m_blocks;
 };

@@ -2,7 +2,9 @@
 #include "regfile/RegScope.h"
 #include "regfile/RegTree.h"
 #include "regfile/RegWriter.h"
+#include "regfile/SectionIndex.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -82,6 +84,8 @@ private slots:
     void scopeCheck_data();
     void scopeCheck();
     void scopeCheckOfFiles();
+    void sectionIndexFindsEverySubtree_data();
+    void sectionIndexFindsEverySubtree();
 };
 
 void TestRegFile::parsesEveryValueForm_data() {
@@ -577,4 +581,50 @@ void TestRegFile::scopeCheckOfFiles() {
 }
 
 QTEST_GUILESS_MAIN(TestRegFile)
+void TestRegFile::sectionIndexFindsEverySubtree_data() {
+    QTest::addColumn<int>("cachedBlocks");
+    QTest::newRow("default cache") << 64;
+    // Every block read evicts the one before: a scan that needs the unit before a block's first
+    // byte must not go on reading the block it was scanning through a stale pointer.
+    QTest::newRow("one block cached") << 1;
+}
+
+// Values full of "[" put one at the first byte of many blocks, where only the unit before tells a
+// section start from text. Each key's subtree, looked up by the index, is exactly that key's export.
+void TestRegFile::sectionIndexFindsEverySubtree() {
+    QFETCH(int, cachedBlocks);
+    KeyTree tree;
+    QStringList keys;
+    for (int i = 0; i < 120; ++i) {
+        const QString path = QStringLiteral("HKEY_CLASSES_ROOT\\key%1").arg(i, 3, 10, QLatin1Char('0'));
+        Key* key = tree.createPath(path);
+        key->setValue(u"text", TypeString, stringData(QString(700 + i, QLatin1Char('['))));
+        tree.createPath(path + QStringLiteral("\\shell\\[open]"));
+        keys << path;
+    }
+    QByteArray bytes = exportBytes(tree);
+    QVERIFY(bytes.size() > 10 * 16 * 1024);
+    QBuffer device(&bytes);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    SectionIndex index(device, size_t(cachedBlocks));
+    QVERIFY(index.hasExportHeader());
+    for (const QString& path : keys) {
+        QStringList components;
+        QVERIFY(splitKeyPath(path, &components));
+        SectionIndex::Range range;
+        QVERIFY2(index.subtree(components, &range), qPrintable(path));
+        QVERIFY2(range.found, qPrintable(path));
+        QCOMPARE(range.path, path);
+        QByteArray section;
+        QVERIFY(index.read(range.begin, range.end, &section));
+        QCOMPARE(section, exportBytes(*tree.find(path)).mid(2 + 2 * kV5.size()));
+    }
+    QStringList missing;
+    QVERIFY(splitKeyPath(u"HKEY_CLASSES_ROOT\\key050a", &missing));
+    SectionIndex::Range range;
+    QVERIFY(index.subtree(missing, &range));
+    QVERIFY(!range.found);
+    QCOMPARE(range.begin, range.end);
+}
+
 #include "tst_regfile.moc"
