@@ -66,11 +66,6 @@ void HiveStore::unlock() {
     }
 }
 
-QByteArray HiveStore::stampOf(const QByteArray& path) const {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 ? stampFields(st) : QByteArray();
-}
-
 bool HiveStore::open(QString* error) {
     m_file.close();
     m_sorted = false;

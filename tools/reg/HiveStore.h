@@ -32,12 +32,11 @@ public:
     // Opens the hive as it is now; later replacements do not change what is read through it.
     // A hive that does not exist yet reads as an empty registry.
     bool open(QString* error);
-    bool exists() const { return m_file.isOpen(); }
     // Whether the open hive is one this tool wrote, sorted, and nobody changed since.
     bool isSorted() const { return m_sorted; }
     QFile& file() { return m_file; }
 
-    // The whole hive as a tree.
+    // The whole hive as a tree, read from its path: under the lock no other stand-in replaces it.
     bool load(regfile::KeyTree* tree, QString* error);
 
     struct Failure {
@@ -56,7 +55,6 @@ public:
 
 private:
     bool commit(AtomicFile& out, Failure* failure);
-    QByteArray stampOf(const QByteArray& path) const;
     void rememberSorted();
 
     QString m_path;
