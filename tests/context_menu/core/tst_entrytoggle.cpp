@@ -174,7 +174,7 @@ void TestEntryToggle::fullDiskAtEveryByteBudget() {
     m_registry.addKey(command);
     const QByteArray exported =
         QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[%1]\r\n@=\"Open\"\r\n"
-                       "\"Icon\"=\"x.ico\"\r\n\r\n[%2]\r\n@=\"x.exe %%1\"\r\n\r\n")
+                       "\"Icon\"=\"x.ico\"\r\n\r\n[%2]\r\n@=\"x.exe\"\r\n\r\n")
             .arg(A, command)
             .toUtf8();
     const QByteArray info = (A + QLatin1Char('\n') + kName).toUtf8();
@@ -224,6 +224,9 @@ void TestEntryToggle::fullDiskAtEveryByteBudget() {
         });
         EntryToggle toggle(entries, store, reg);
         const bool moved = toggle.disableEntry(kName);
+        // With room for both files the entry moves; with any less it stays where it was.
+        QVERIFY2(moved == (budget == exported.size() + info.size()),
+                 qPrintable(row + " " + toggle.lastError()));
 
         const QString regPath = pairFile(root, A, ".reg");
         const QString infoPath = pairFile(root, A, ".txt");
@@ -232,7 +235,6 @@ void TestEntryToggle::fullDiskAtEveryByteBudget() {
             QFile regFile(regPath), infoFile(infoPath);
             QVERIFY2(regFile.open(QIODevice::ReadOnly) && regFile.readAll() == exported, qPrintable(row));
             QVERIFY2(infoFile.open(QIODevice::ReadOnly) && infoFile.readAll() == info, qPrintable(row));
-            QVERIFY2(budget == exported.size() + info.size(), qPrintable(row));
         } else {
             QVERIFY2(reg.present.contains(A), qPrintable(row));
             QVERIFY2(entries.isActive(kName), qPrintable(row));
