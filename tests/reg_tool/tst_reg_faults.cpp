@@ -218,7 +218,8 @@ void TestRegFaults::everyFailingCallIsReported_data() {
     QTest::addColumn<Op>("op");
     QTest::addColumn<bool>("sorted");
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("text"); // for export, then for a hive write
+    QTest::addColumn<QString>("text");         // for export, then for a hive write
+    QTest::addColumn<QByteArray>("oldTarget"); // an export file the export replaces
     const struct {
         int error;
         const char* name;
@@ -231,11 +232,18 @@ void TestRegFaults::everyFailingCallIsReported_data() {
         {EROFS, "read-only", kDenied, kDenied},
         {EIO, "i/o error", "ERROR: Unable to write to the file.", "ERROR: Error accessing the registry."},
     };
-    for (const Op op : {Op::Export, Op::Delete, Op::ImportNew})
-        for (const bool sorted : {false, true})
-            for (const auto& e : errors)
+    for (const bool sorted : {false, true}) {
+        for (const auto& e : errors) {
+            for (const Op op : {Op::Export, Op::Delete, Op::Restore, Op::ImportNew})
                 QTest::addRow("%s, %s hive, %s", opName(op), sorted ? "own sorted" : "copied", e.name)
-                    << op << sorted << e.error << (op == Op::Export ? e.exportText : e.hiveText);
+                    << op << sorted << e.error << (op == Op::Export ? e.exportText : e.hiveText)
+                    << QByteArray();
+            // A failed rename or close must not cost the user the export that was there.
+            QTest::addRow("export over an older file, %s hive, %s", sorted ? "own sorted" : "copied", e.name)
+                << Op::Export << sorted << e.error << e.exportText
+                << QByteArray("an older export that must survive a failed one");
+        }
+    }
 }
 
 // Each call that writes (open, write, copy, sync, close, rename) failing in turn.
@@ -244,6 +252,7 @@ void TestRegFaults::everyFailingCallIsReported() {
     QFETCH(bool, sorted);
     QFETCH(int, error);
     QFETCH(QString, text);
+    QFETCH(QByteArray, oldTarget);
     Fixture box;
     QVERIFY(box.isValid());
     QVERIFY(!box.reset(sorted).isEmpty());
@@ -253,11 +262,13 @@ void TestRegFaults::everyFailingCallIsReported() {
     for (int call = 0; call < count.calls; ++call) {
         QVERIFY(!box.reset(sorted).isEmpty());
         const QStringList args = box.prepare(op, sorted);
+        if (!oldTarget.isEmpty())
+            QVERIFY(writeAll(box.target(), oldTarget));
         const QByteArray hiveBefore = readAll(box.hive());
         FaultyFileOps ops;
         ops.failCall = call;
         ops.failError = error;
-        verifyNothingChanged(box, runTool(args, box.hive(), ops), hiveBefore, text);
+        verifyNothingChanged(box, runTool(args, box.hive(), ops), hiveBefore, text, oldTarget);
         if (QTest::currentTestFailed()) {
             qWarning("when call %d of %d fails", call, count.calls);
             return;
@@ -285,11 +296,13 @@ void TestRegFaults::fullFileSystem() {
                     .arg(QString(100, QLatin1Char('a' + i % 26)));
     const QByteArray original = utf16le(text);
     const QString filler = mountPoint.filePath("filler");
-    const auto freeBytes = [&mountPoint] {
-        struct statvfs fs {};
+    struct statvfs fs {};
+    const auto freeBytes = [&mountPoint, &fs] {
         ::statvfs(QFile::encodeName(mountPoint.path()).constData(), &fs);
         return qint64(fs.f_bavail) * qint64(fs.f_frsize);
     };
+    freeBytes();
+    const qint64 page = qint64(fs.f_frsize); // the file system's unit, whatever the machine's page size
 
     for (const Op op : {Op::Export, Op::Delete, Op::ImportNew}) {
         for (const bool sorted : {false, true}) {
@@ -303,10 +316,10 @@ void TestRegFaults::fullFileSystem() {
                 QVERIFY(!before.isEmpty());
                 const QStringList args = box.prepare(op, sorted);
                 // Leave exactly `pages` pages free.
-                const qint64 fill = freeBytes() - pages * 4096;
+                const qint64 fill = freeBytes() - pages * page;
                 QVERIFY(fill >= 0);
                 QVERIFY(writeAll(filler, QByteArray(int(fill), 'x')));
-                QCOMPARE(freeBytes(), pages * 4096);
+                QCOMPARE(freeBytes(), pages * page);
                 const Run run = runTool(args, box.hive(), FileOps::system());
                 if (run.code == 0) {
                     done = true;
