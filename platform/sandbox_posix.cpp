@@ -47,7 +47,10 @@ void prepare(const QString& rootDir) {
     }
     const QByteArray data = seed.readAll();
     QSaveFile out(hive);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    // Unbuffered: a write that runs out of room fails here, not in commit()'s flush, whose failure
+    // Qt 6.4 ignores before renaming the short file into place.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(data) != data.size() ||
+        !out.commit())
         qWarning() << "[Sandbox] Failed to seed the sandbox hive at" << hive << out.errorString();
 }
 

@@ -31,7 +31,10 @@ std::optional<QDateTime> load(const QString& path) {
 bool save(const QString& path, const QDateTime& due, QString* error) {
     const QByteArray content = due.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // Unbuffered: a write that runs out of room fails here, not in commit()'s flush, whose failure
+    // Qt 6.4 ignores before renaming the short file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
+        !file.commit()) {
         *error = file.errorString();
         return false;
     }

@@ -8,7 +8,10 @@
 bool writeDurably(const QString& path, const QByteArray& bytes, FileMode mode, QString* error) {
     const QIODevice::OpenMode text = mode == FileMode::Text ? QIODevice::Text : QIODevice::NotOpen;
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | text)) {
+    // Unbuffered: a write that runs out of room fails here. Buffered, it would only fail in the flush
+    // inside commit(), which Qt 6.4 does not count as an error: it then renames the short file over
+    // the old one.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered | text)) {
         *error = out.errorString();
         return false;
     }

@@ -1,8 +1,10 @@
 #include "platform/Sandbox.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,7 @@ private slots:
     void seedsOnFirstStartAndTellsChildren();
     void neverOverwritesAnExistingHive();
     void honoursAFolderSetBeforeStart();
+    void fullDiskWhileSeeding();
 
 private:
     QByteArray m_savedVariable;
@@ -128,6 +131,35 @@ void TestSandbox::honoursAFolderSetBeforeStart() {
     QCOMPARE(sandbox::folder(), preset);
     QCOMPARE(readAll(QDir(preset).filePath(QStringLiteral("HKEY_CLASSES_ROOT.reg"))), committedSeed());
     QVERIFY(!QFileInfo::exists(QDir(root.path()).filePath(QStringLiteral("sandbox"))));
+}
+
+// A disk that fills up while the seed is written: no short hive is left to pass for a seeded one
+// (the next start would take it as the user's and never seed again). Where the write stops inside
+// the file does not matter to that, so the walk takes every page, and each byte at the start and
+// at the end.
+void TestSandbox::fullDiskWhileSeeding() {
+    const qint64 size = committedSeed().size();
+    QList<qint64> budgets;
+    for (qint64 budget = 0; budget < size; budget += budget < 8 || budget > size - 8 ? 1 : 4096)
+        budgets << budget;
+    for (qint64 budget : budgets) {
+        const QString row = QStringLiteral("budget %1").arg(budget);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        qunsetenv(sandbox::kEnvironmentVariable);
+        {
+            const FileSizeLimit limit(static_cast<rlim_t>(budget));
+            QVERIFY(limit.ok());
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^\\[Sandbox\\] Failed to seed the sandbox hive at"));
+            sandbox::prepare(root.path());
+        }
+        QVERIFY2(QDir(sandbox::folder()).entryList(QDir::Files | QDir::Hidden).isEmpty(), qPrintable(row));
+        // With room again, the next start seeds it whole.
+        qunsetenv(sandbox::kEnvironmentVariable);
+        sandbox::prepare(root.path());
+        QVERIFY2(readAll(sandbox::hivePath()) == committedSeed(), qPrintable(row));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSandbox)

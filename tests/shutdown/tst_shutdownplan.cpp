@@ -2,6 +2,7 @@
 #include "platform/Dialogs.h"
 #include "shutdown/ScheduledShutdownWidget.h"
 #include "shutdown/ShutdownPlan.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,7 @@ private slots:
     void planFileOnStart();
     void planThatCannotBeSaved_data();
     void planThatCannotBeSaved();
+    void fullDiskAtEveryByteBudget();
     void defaultsToTheProgramRootFolder();
 };
 
@@ -350,6 +352,38 @@ void TestShutdownPlan::planThatCannotBeSaved() {
     QCOMPARE(page.planText(), planLine("Tue 10:05:07 PM", "1:00:00"));
     QCOMPARE(Page(rootDir, time).planText(), QString());
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+// A disk that fills up at any byte of the new plan: save() says so and the old plan stays whole.
+void TestShutdownPlan::fullDiskAtEveryByteBudget() {
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString path = planPath(temp);
+    const QDateTime oldDue = kStart.addSecs(600);
+    const QDateTime newDue = kStart.addSecs(7200);
+    QString error;
+    QVERIFY(shutdownplan::save(path, newDue, &error));
+    const QByteArray newPlan = readFile(path);
+    QVERIFY(shutdownplan::save(path, oldDue, &error));
+    const QByteArray oldPlan = readFile(path);
+    QVERIFY(!oldPlan.isEmpty() && oldPlan != newPlan);
+
+    for (qint64 budget = 0; budget <= newPlan.size(); ++budget) {
+        const QString row = QStringLiteral("budget %1").arg(budget);
+        QVERIFY(shutdownplan::save(path, oldDue, &error));
+        bool saved = false;
+        {
+            const FileSizeLimit limit(static_cast<rlim_t>(budget));
+            QVERIFY(limit.ok());
+            saved = shutdownplan::save(path, newDue, &error);
+        }
+        QVERIFY2(saved == (budget == newPlan.size()), qPrintable(row));
+        QVERIFY2(readFile(path) == (saved ? newPlan : oldPlan), qPrintable(row));
+        QVERIFY2(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden) ==
+                     QStringList{shutdownplan::kFileName},
+                 qPrintable(row));
+        QCOMPARE(shutdownplan::load(path), std::optional<QDateTime>(saved ? newDue : oldDue));
+    }
 }
 
 void TestShutdownPlan::defaultsToTheProgramRootFolder() {
