@@ -79,7 +79,7 @@ void ContextMenuWidget::setupUI() {
 
     m_statusLabel = new QLabel(QStringLiteral("Ready."), this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #0078d4; font-weight: bold;"));
+    m_statusLabel->setStyleSheet(QLatin1String(kStatusStyle));
     layout->addWidget(m_statusLabel);
 
     auto* buttonRow = new QHBoxLayout();
@@ -189,7 +189,7 @@ void ContextMenuWidget::updateStatusLabel() {
     const MenuEntries::Counts counts = m_entries.counts();
     if (m_statusLabel && m_statusShowsFailure) {
         m_statusShowsFailure = false;
-        m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #0078d4; font-weight: bold;"));
+        m_statusLabel->setStyleSheet(QLatin1String(kStatusStyle));
     }
     if (m_statusLabel)
         m_statusLabel->setText(QStringLiteral("Total: %1 (Active: %2 | Disabled: %3)")
@@ -201,7 +201,7 @@ void ContextMenuWidget::updateStatusLabel() {
 
 void ContextMenuWidget::showFailure(const QString& text) {
     m_statusShowsFailure = true;
-    m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: red; font-weight: bold;"));
+    m_statusLabel->setStyleSheet(QLatin1String(kFailureStyle));
     m_statusLabel->setText(text);
 }
 

@@ -75,6 +75,9 @@ private:
     void updateStatusLabel();
     // A user action that failed: said in the status line, in red, until the next counts line.
     void showFailure(const QString& text);
+    // The status line's two looks: news in blue, failures in red.
+    static constexpr const char* kStatusStyle = "font-size: 13px; color: #0078d4; font-weight: bold;";
+    static constexpr const char* kFailureStyle = "font-size: 13px; color: red; font-weight: bold;";
 
     // Settles m_disabledFolderPath and m_isFolderValid; queues the error dialog when there is none.
     void findDisabledFolder();

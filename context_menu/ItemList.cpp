@@ -34,12 +34,12 @@ void ContextMenuWidget::refreshList() {
 
     m_statusShowsFailure = false;
     if (m_isFolderValid) {
-        m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: #0078d4; font-weight: bold;"));
+        m_statusLabel->setStyleSheet(QLatin1String(kStatusStyle));
         m_statusLabel->setText(m_isAdmin ? QStringLiteral("Scanning Registry... (This may take a moment)")
                                          : QStringLiteral("Scanning Registry (Read-Only)..."));
     } else {
         m_statusLabel->setText(QStringLiteral("Error: Storage folder invalid."));
-        m_statusLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: red; font-weight: bold;"));
+        m_statusLabel->setStyleSheet(QLatin1String(kFailureStyle));
     }
     QCoreApplication::processEvents();
 

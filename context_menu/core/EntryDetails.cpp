@@ -1,10 +1,9 @@
 #include "context_menu/core/EntryDetails.h"
 
+#include "context_menu/core/MenuScanner.h"
 #include "platform/RegistryReader.h"
 #include "regfile/RegParser.h"
 #include "regfile/RegTree.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -12,11 +11,6 @@ const QString kRoot = QStringLiteral("HKEY_CLASSES_ROOT");
 
 bool same(const QString& a, const char* b) {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-bool isClsid(const QString& text) {
-    static const QRegularExpression clsid(QStringLiteral("^\\{[0-9a-fA-F\\-]+\\}$"));
-    return clsid.match(text).hasMatch();
 }
 
 bool isHandlerPath(const QString& keyPath) {
@@ -144,7 +138,7 @@ QStringList EntryDetails::extensionsOf(const QString& progId) {
 }
 
 QString EntryDetails::classFile(const QString& clsid) {
-    if (!isClsid(clsid))
+    if (!MenuScanner::isClsid(clsid))
         return QString();
     return m_registry.open(kRoot + QLatin1String("\\CLSID\\") + clsid + QLatin1String("\\InprocServer32"))
         ->value(QStringLiteral("."));
@@ -157,7 +151,8 @@ KeyDetails EntryDetails::describe(const QString& keyPath) {
     details.isHandler = isHandlerPath(keyPath);
     if (details.isHandler) {
         const QString name = lastSection(keyPath);
-        details.clsid = isClsid(name) ? name : m_registry.open(keyPath)->value(QStringLiteral("."));
+        details.clsid =
+            MenuScanner::isClsid(name) ? name : m_registry.open(keyPath)->value(QStringLiteral("."));
         details.handlerFile = classFile(details.clsid);
     } else {
         const std::unique_ptr<RegistryKeyView> command =
@@ -188,7 +183,7 @@ KeyDetails EntryDetails::describeArchived(const QString& keyPath, const QString&
     details.source = KeyDetails::Source::Archive;
     if (details.isHandler) {
         const QString name = lastSection(keyPath);
-        details.clsid = isClsid(name) ? name : textOf(key, QStringLiteral("."));
+        details.clsid = MenuScanner::isClsid(name) ? name : textOf(key, QStringLiteral("."));
         details.handlerFile = classFile(details.clsid);
     } else {
         const regfile::Key* command = key->subkey(u"command");

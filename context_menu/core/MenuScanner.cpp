@@ -89,9 +89,13 @@ void MenuScanner::scanShellExHandlers(const QString& handlersPath, ItemKeyMap& i
     }
 }
 
-QString MenuScanner::resolveClsidName(const QString& keyName) const {
+bool MenuScanner::isClsid(const QString& keyName) {
     static const QRegularExpression clsid(QStringLiteral("^\\{[0-9a-fA-F\\-]+\\}$"));
-    if (clsid.match(keyName).hasMatch()) {
+    return clsid.match(keyName).hasMatch();
+}
+
+QString MenuScanner::resolveClsidName(const QString& keyName) const {
+    if (isClsid(keyName)) {
         const QString name =
             m_registry.open(kRoot + QLatin1String("\\CLSID\\") + keyName)->value(QStringLiteral("."));
         if (!name.isEmpty())

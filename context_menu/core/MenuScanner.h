@@ -27,6 +27,8 @@ public:
     void scanShellExHandlers(const QString& handlersPath, ItemKeyMap& items) const;
     // A class identifier in braces becomes the class's registered name; anything else is returned as is.
     QString resolveClsidName(const QString& keyName) const;
+    // Whether a key name is a class identifier in braces, "{...}".
+    static bool isClsid(const QString& keyName);
 
 private:
     // The text a reference stands for, or `name` itself when it is none or cannot be resolved.
